@@ -1,0 +1,33 @@
+// quorvex-cli: the client's flows without windows.
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli_command.h"
+
+namespace {
+const CliCommand kCommands[] = {
+    {"tunnel",
+     "tunnel --server HOST:PORT --method M --password-file F [--protocol P] [--protocol-param X]\n"
+     "       [--obfs O] [--obfs-param Y] [--port N]",
+     RunTunnelCommand},
+};
+
+void PrintUsage() {
+  std::fprintf(stderr, "usage: quorvex-cli COMMAND [options]\n\ncommands:\n");
+  for (const CliCommand& command : kCommands) std::fprintf(stderr, "  %s\n", command.usage);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintUsage();
+    return argc < 2 ? 2 : 0;
+  }
+  for (const CliCommand& command : kCommands) {
+    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+  }
+  std::fprintf(stderr, "quorvex-cli: unknown command \"%s\"\n", argv[1]);
+  PrintUsage();
+  return 2;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, testing and the demo need. Idempotent:
+# packages already present are left alone and apt is not asked at all then.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ pkg-config make libcrypto++-dev libsodium-dev libcurl4-openssl-dev libssl-dev
+  zlib1g-dev libjsoncpp-dev libuv1-dev libglib2.0-dev libsecret-1-dev libcpp-httplib-dev
+  libgtest-dev
+  # tests and demo: real peers and tools
+  shadowsocks-libev curl openssl python3 procps iproute2
+  # fuzzing and sanitizers
+  clang-14 libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The Debian package starts a system-wide ss-server; tests start their own.
+if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet shadowsocks-libev 2>/dev/null; then
+  $SUDO systemctl stop shadowsocks-libev || true
+fi
