@@ -1,0 +1,6 @@
+#include "core/engine_state.h"
+
+EngineState& Engine() {
+  static EngineState state;
+  return state;
+}

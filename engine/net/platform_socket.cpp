@@ -1,0 +1,68 @@
+#include "net/platform_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+int WaitFor(int fd, short events, int timeoutMs) {
+  pollfd pfd{fd, events, 0};
+  for (;;) {
+    int result = poll(&pfd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return result < 0 ? -1 : 0;
+    if (pfd.revents & POLLNVAL) return -1;
+    // An error or hang-up also makes the socket "ready": the following call reports it.
+    return 1;
+  }
+}
+}  // namespace
+
+int WaitReadable(int fd, int timeoutMs) { return WaitFor(fd, POLLIN, timeoutMs); }
+int WaitWritable(int fd, int timeoutMs) { return WaitFor(fd, POLLOUT, timeoutMs); }
+
+void CloseSocket(int& fd) {
+  if (fd != kInvalidSocket) {
+    ::close(fd);
+    fd = kInvalidSocket;
+  }
+}
+
+void SetNoDelay(int fd) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
+bool SetNonBlocking(int fd, bool on) {
+  int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0) return false;
+  flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+std::string Ipv4ToText(uint32_t addressNetworkOrder) {
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr address{addressNetworkOrder};
+  inet_ntop(AF_INET, &address, text, sizeof(text));
+  return text;
+}
+
+bool TextToIpv4(const std::string& text, uint32_t* addressNetworkOrder) {
+  in_addr address{};
+  if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
+  *addressNetworkOrder = address.s_addr;
+  return true;
+}
+
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Linux socket primitives behind the engine's socket classes. Waits use poll, since
+// select cannot watch descriptors >= 1024. Timeouts are in milliseconds; a negative
+// timeout waits without limit.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <string>
+
+constexpr int kInvalidSocket = -1;
+
+// 1 ready, 0 time-out, -1 error.
+int WaitReadable(int fd, int timeoutMs);
+int WaitWritable(int fd, int timeoutMs);
+
+void CloseSocket(int& fd);
+void SetNoDelay(int fd);
+bool SetNonBlocking(int fd, bool on);
+
+// Dotted text of an IPv4 address in network order, and the reverse (false when the text
+// is not a dotted IPv4 address).
+std::string Ipv4ToText(uint32_t addressNetworkOrder);
+bool TextToIpv4(const std::string& text, uint32_t* addressNetworkOrder);
+
+// Raises the soft descriptor limit to the hard limit (one thread per connection and up
+// to 8192 gateway channels need more than the usual 1024).
+void RaiseDescriptorLimit();

@@ -1,0 +1,256 @@
+#include "net/socks_client.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "core/engine_state.h"
+
+CSocksClient::CSocksClient(int clientSocket, const NodeSettings& node) : node_(node), clientSocket_(clientSocket) {}
+
+CSocksClient::~CSocksClient() {
+  CloseSocket(clientSocket_);
+  CloseSocket(serverSocket_);
+  CloseSocket(clientUdpSocket_);
+}
+
+int CSocksClient::Run() {
+  SetNoDelay(clientSocket_);
+  int version = 0;
+  if (!ReadClientByte(&version) || (version != 4 && version != 5)) return HandleOtherProtocol();
+  socksVersion_ = static_cast<uint8_t>(version);
+  if (version == 5) {
+    if (!NegotiateMethod() || !Authenticate() || !HandleSocks5Request()) return 0;
+  } else if (!HandleSocks4Request()) {
+    return 0;
+  }
+  return Relay();
+}
+
+bool CSocksClient::ReceiveExactFromClient(uint8_t* buffer, int length) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(kHandshakeTimeoutSeconds);
+  int received = 0;
+  while (received < length) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    ssize_t n = recv(clientSocket_, buffer + received, length - received, MSG_DONTWAIT);
+    if (n > 0) {
+      received += static_cast<int>(n);
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (WaitReadable(clientSocket_, static_cast<int>(left)) <= 0) return false;
+  }
+  return true;
+}
+
+bool CSocksClient::SendSocks5Reply(uint8_t reply, uint32_t address, uint16_t port) {
+  uint8_t bytes[10] = {0x05, reply, 0x00, kAddressIpv4};
+  std::memcpy(bytes + 4, &address, 4);
+  std::memcpy(bytes + 8, &port, 2);
+  return SendToClient(bytes, sizeof(bytes)) == static_cast<int>(sizeof(bytes));
+}
+
+bool CSocksClient::SendSocks4Reply(uint8_t code, uint32_t address, uint16_t port) {
+  uint8_t bytes[8] = {0x00, code};
+  std::memcpy(bytes + 2, &port, 2);
+  std::memcpy(bytes + 4, &address, 4);
+  return SendToClient(bytes, sizeof(bytes)) == static_cast<int>(sizeof(bytes));
+}
+
+int CSocksClient::NegotiateMethod() {
+  if (socksVersion_ != 5) return 1;
+  int count = 0;
+  if (!ReadClientByte(&count)) return 0;
+  bool noAuthenticationOffered = false;
+  for (int i = 0; i < count; ++i) {
+    int method = 0;
+    if (!ReadClientByte(&method)) return 0;
+    if (method == 0x00) {
+      noAuthenticationOffered = true;
+    } else if (method != 0x02) {
+      const uint8_t refuse[2] = {0x05, 0xFF};
+      SendToClient(refuse, 2);
+      return 0;
+    }
+  }
+  const uint8_t answer[2] = {0x05, static_cast<uint8_t>(noAuthenticationOffered ? 0x00 : 0xFF)};
+  int sent = SendToClient(answer, 2);
+  return noAuthenticationOffered && sent == 2 ? 1 : 0;
+}
+
+int CSocksClient::HandleSocks5Request() {
+  int version = 0, command = 0, reserved = 0, addressType = 0;
+  if (!ReadClientByte(&version) || (version != 5 && version != 4)) return 0;
+  socksVersion_ = static_cast<uint8_t>(version);
+  if (!ReadClientByte(&command)) {
+    SendSocks5Reply(kSocks5CommandNotSupported);
+    return 0;
+  }
+  if (!ReadClientByte(&reserved)) {
+    SendSocks5Reply(kSocks5GeneralFailure);
+    return 0;
+  }
+  if (!ReadClientByte(&addressType)) {
+    SendSocks5Reply(kSocks5AddressTypeNotSupported);
+    return 0;
+  }
+  if (command != kSocksConnect && command != kSocksBind && command != kSocksUdpAssociate) return 0;
+
+  uint32_t address = 0;  // network order
+  uint16_t port = 0;     // network order
+  std::string hostName;
+  if (addressType == kAddressIpv4) {
+    uint8_t bytes[6];
+    if (!ReceiveExactFromClient(bytes, 6)) return 0;
+    std::memcpy(&address, bytes, 4);
+    std::memcpy(&port, bytes + 4, 2);
+  } else if (addressType == kAddressHostName) {
+    int length = 0;
+    if (!ReadClientByte(&length) || length == 0) return 0;
+    uint8_t bytes[255 + 2];
+    if (!ReceiveExactFromClient(bytes, length + 2)) return 0;
+    hostName.assign(reinterpret_cast<char*>(bytes), length);
+    std::memcpy(&port, bytes + length, 2);
+  } else {
+    SendSocks5Reply(kSocks5AddressTypeNotSupported);
+    return 0;
+  }
+  if (command == kSocksConnect && addressType == kAddressIpv4 && (address == 0 || port == 0)) return 0;
+
+  reserved_ = static_cast<uint8_t>(reserved);
+  command_ = static_cast<uint8_t>(command);
+  addressType_ = static_cast<uint8_t>(addressType);
+  if (command == kSocksUdpAssociate) {
+    udpClientPort_ = port;
+    if (addressType == kAddressIpv4) udpClientAddress_ = address;
+    return HandleUdpAssociate();
+  }
+  destinationPort_ = ntohs(port);
+  destinationHost_ = addressType == kAddressIpv4 ? Ipv4ToText(address) : hostName;
+  if (command == kSocksConnect) return HandleConnect();
+  if (addressType == kAddressIpv4) bindExpectedPeer_ = address;
+  return HandleBind5();
+}
+
+bool CSocksClient::ReadSocks4String(std::string* value) {
+  value->clear();
+  for (int i = 0; i <= 255; ++i) {
+    int byte = 0;
+    if (!ReadClientByte(&byte)) return false;
+    if (byte == 0) return true;
+    if (i == 255) return false;
+    value->push_back(static_cast<char>(byte));
+  }
+  return false;
+}
+
+int CSocksClient::HandleSocks4Request() {
+  int command = 0;
+  if (!ReadClientByte(&command)) {
+    SendSocks4Reply(kSocks4Rejected);
+    return 0;
+  }
+  if (command != kSocksConnect && command != kSocksBind) return 0;
+  command_ = static_cast<uint8_t>(command);
+  addressType_ = kAddressIpv4;
+  uint8_t bytes[6];
+  if (!ReceiveExactFromClient(bytes, 6)) return 0;
+  uint16_t port = 0;
+  uint32_t address = 0;
+  std::memcpy(&port, bytes, 2);
+  std::memcpy(&address, bytes + 2, 4);
+  uint32_t hostOrder = ntohl(address);
+  if (hostOrder != 0 && hostOrder <= 0xFF) addressType_ = kAddressHostName;  // 0.0.0.x: SOCKS 4a
+  if (address == 0 || port == 0) return 0;
+
+  std::string userId, hostName;
+  if (!ReadSocks4String(&userId)) {
+    SendSocks4Reply(kSocks4Rejected);
+    return 0;
+  }
+  if (addressType_ == kAddressHostName && (!ReadSocks4String(&hostName) || hostName.empty())) {
+    SendSocks4Reply(kSocks4Rejected);
+    return 0;
+  }
+  destinationPort_ = ntohs(port);
+  destinationHost_ = addressType_ == kAddressHostName ? hostName : Ipv4ToText(address);
+  if (command == kSocksConnect) return HandleConnect();
+  if (addressType_ == kAddressIpv4) bindExpectedPeer_ = address;
+  return HandleBind4();
+}
+
+int CSocksClient::HandleConnect() {
+  uint32_t address = 0;
+  if (TextToIpv4(destinationHost_, &address) && ntohl(address) == kGatewayAddressHostOrder &&
+      destinationPort_ == kGatewayPort) {
+    gatewayFlag_ = 1;
+    return AcceptGatewayConnect();
+  }
+  return ConnectTarget();
+}
+
+int CSocksClient::HandleBind5() { return HandleBind(true); }
+int CSocksClient::HandleBind4() { return HandleBind(false); }
+
+int CSocksClient::HandleBind(bool socks5) {
+  auto refuse = [&] {
+    if (socks5) SendSocks5Reply(kSocks5GeneralFailure);
+    else SendSocks4Reply(kSocks4Rejected);
+    return 0;
+  };
+  auto grant = [&](const sockaddr_in& address) {
+    return socks5 ? SendSocks5Reply(kSocks5Succeeded, address.sin_addr.s_addr, address.sin_port)
+                  : SendSocks4Reply(kSocks4Granted, address.sin_addr.s_addr, address.sin_port);
+  };
+
+  int listenSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenSocket < 0) return refuse();
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  socklen_t length = sizeof(local);
+  if (bind(listenSocket, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+      getsockname(listenSocket, reinterpret_cast<sockaddr*>(&local), &length) != 0 || listen(listenSocket, 1) != 0) {
+    CloseSocket(listenSocket);
+    return refuse();
+  }
+  if (!grant(local)) {
+    CloseSocket(listenSocket);
+    return 0;
+  }
+
+  // The request names the peer it expects; connections from anyone else are turned away
+  // while the wait goes on.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(kBindWaitSeconds);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || WaitReadable(listenSocket, static_cast<int>(left)) <= 0) {
+      CloseSocket(listenSocket);
+      return 0;
+    }
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof(peer);
+    int accepted = accept4(listenSocket, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+    if (accepted < 0) continue;
+    if (bindExpectedPeer_ != 0 && peer.sin_addr.s_addr != bindExpectedPeer_) {
+      CloseSocket(accepted);
+      continue;
+    }
+    serverSocket_ = accepted;
+    CloseSocket(listenSocket);
+    return grant(peer) ? 1 : 0;
+  }
+}
+
+int CSocksClient::Relay() {
+  if (command_ == kSocksUdpAssociate) return RelayUdp();
+  if (gatewayFlag_) return RunGateway();
+  return RelayTcp();
+}

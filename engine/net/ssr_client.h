@@ -1,0 +1,70 @@
+#pragma once
+// CSSCLient / CSSRCLient: a local connection relayed to the ShadowsocksR server. After the
+// SOCKS handshake it connects to the server, sends the address header of the requested
+// destination and copies data both ways: towards the server through the protocol
+// plug-in, the stream cipher and the obfuscator; back through the same in reverse.
+
+#include <memory>
+
+#include "net/socks_client.h"
+#include "plugins/obfs.h"
+
+constexpr int kRelayChunk = 65507;
+constexpr int kRelayBufferSize = 2 * kRelayChunk;
+constexpr int kRelayPollMs = 200;
+constexpr int kServerConnectTimeoutSeconds = 10;
+constexpr int kHeaderSendTimeoutSeconds = 15;
+constexpr int kRelayIoTimeoutSeconds = 10;
+constexpr int kSendBackTimeoutSeconds = 5;
+
+// The relay loop's buffer; a protocol plug-in may deliver more than one read's worth at
+// once (it releases data it held back), so the buffer grows when it must.
+struct RelayBuffer {
+  RelayBuffer() = default;
+  RelayBuffer(const RelayBuffer&) = delete;
+  RelayBuffer& operator=(const RelayBuffer&) = delete;
+  ~RelayBuffer();
+  bool Reserve(int needed);
+  uint8_t* data = nullptr;
+  int size = 0;
+};
+
+class CSSCLient : public CSocksClient {
+ public:
+  using CSocksClient::CSocksClient;
+
+ protected:
+  int HandleUdpAssociate() override;
+  int AcceptGatewayConnect() override;
+  int HandleBind5() override;
+  int HandleBind4() override;
+  // Opens a TCP (udp = false) or UDP connection to the server into serverSocket_, with up
+  // to connect-attempt-limit + 1 attempts. 1 on success.
+  virtual int ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved);
+
+  // Data on the server socket goes through plug-ins and cipher while this is set; a BIND
+  // connection relays the accepted peer's plain bytes.
+  bool encryptionEnabled_ = true;
+};
+
+class CSSRCLient : public CSSCLient {
+ public:
+  CSSRCLient(int clientSocket, const NodeSettings& node);
+  ~CSSRCLient() override;
+
+  int Run() override;
+
+ protected:
+  int SendData(int socket, const uint8_t* data, int length, int timeout) override;
+  int ConnectTarget() override;
+  int RelayTcp() override;
+  int RelayUdp() override;
+  int RunGateway() override;
+
+  // The relay's receive step: returns the bytes now in `buffer` for delivery (> 0), 0 when
+  // there is nothing to deliver yet, -1 when the socket closed or failed.
+  int ReceiveData(int socket, RelayBuffer& buffer, int capacity, int* sendBack, int timeout);
+
+  std::unique_ptr<CObfs> protocol_;
+  std::unique_ptr<CObfs> obfs_;
+};
