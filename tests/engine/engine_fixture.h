@@ -1,0 +1,31 @@
+#pragma once
+// Runs the engine in-process through its exported interface, on a free explicit port so
+// that tests never race for the default candidates 16666 and up.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "links/links.h"
+#include "support/loopback.h"
+
+inline uint16_t StartEngineOnFreePort() {
+  InitializeSSA("/tmp");
+  uint16_t port = FreeTcpPort();
+  if (StartLocalSocksService(nullptr, nullptr, port) != 1) return 0;
+  return static_cast<uint16_t>(GetLocalSocksServicePort());
+}
+
+// Polls `condition` every 10 ms for at most `limit`.
+inline bool Eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
