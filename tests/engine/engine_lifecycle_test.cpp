@@ -1,0 +1,253 @@
+// The service's life: port choice, start and stop, the stop signal, unconfigured
+// servers, the exports that only report, and server name resolution.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <vector>
+
+#include "core/name_cache.h"
+#include "engine_fixture.h"
+#include "net/listener.h"
+#include "net/platform_ports.h"
+
+namespace {
+
+// Holds TCP ports busy for the life of the object.
+class BusyPorts {
+ public:
+  // Binds `count` consecutive loopback ports from `first`; false when one is taken.
+  bool Hold(uint16_t first, int count) {
+    for (int i = 0; i < count; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<uint16_t>(first + i));
+      if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return false;
+      }
+      fds_.push_back(fd);
+    }
+    return true;
+  }
+  ~BusyPorts() {
+    for (int fd : fds_) close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// A run of `count` free ports in the ephemeral-free high range, held busy.
+uint16_t HoldRun(BusyPorts& ports, int count) {
+  for (uint16_t base = 40000; base < 60000; base += 211) {
+    BusyPorts probe;
+    if (probe.Hold(base, count)) {
+      probe.~BusyPorts();
+      new (&probe) BusyPorts();
+      if (ports.Hold(base, count)) return base;
+    }
+  }
+  return 0;
+}
+
+TEST(FreePortSearch, ReadsEveryRowOfTheTable) {
+  const std::string table =
+      "  sl  local_address rem_address   st tx_queue rx_queue\n"
+      "   0: 0100007F:411A 00000000:0000 0A 00000000:00000000\n"
+      "   1: 00000000:0016 00000000:0000 0A 00000000:00000000\n"
+      "   2: 0100007F:9C40 0100007F:411A 01 00000000:00000000\n";
+  EXPECT_EQ(ParseTcpTable(table), (std::set<uint16_t>{0x411A, 0x0016, 0x9C40}));
+}
+
+TEST(FreePortSearch, SkipsBusyCandidatesAndGivesUpAfterTheLast) {
+  BusyPorts ports;
+  uint16_t base = HoldRun(ports, 5);
+  ASSERT_NE(base, 0);
+  uint16_t found = FindFreeLocalPort(base, 100);
+  EXPECT_GE(found, base + 5);
+  BusyPorts all;
+  uint16_t fullBase = HoldRun(all, 100);
+  ASSERT_NE(fullBase, 0);
+  EXPECT_EQ(FindFreeLocalPort(fullBase, 100), 0);
+}
+
+TEST(FreePortSearch, DefaultServiceTakesTheFirstFreeCandidate) {
+  InitializeSSA("/tmp");
+  uint16_t expected = FindFreeLocalPort(16666, 100);
+  ASSERT_NE(expected, 0);
+  BusyPorts busy;
+  ASSERT_TRUE(busy.Hold(expected, 1));  // now the search must move past it
+  ASSERT_EQ(StartLocalSocksService(nullptr, nullptr, 0), 1);
+  EXPECT_GT(GetLocalSocksServicePort(), expected);
+  StopLocalSocksService();
+}
+
+TEST(Listener, BusyPortMovesUpAndHundredBusyPortsFail) {
+  BusyPorts ports;
+  uint16_t base = HoldRun(ports, 1);
+  ASSERT_NE(base, 0);
+  ASSERT_EQ(StartLocalSocksService(nullptr, nullptr, base), 1);
+  EXPECT_EQ(GetLocalSocksServicePort(), base + 1);
+  StopLocalSocksService();
+  EXPECT_EQ(IsLocalSocksServiceStarted(), 0);
+
+  BusyPorts hundred;
+  uint16_t fullBase = HoldRun(hundred, 100);
+  ASSERT_NE(fullBase, 0);
+  EXPECT_EQ(StartLocalSocksService(nullptr, nullptr, fullBase), 0);
+  EXPECT_EQ(Listener().LastError(), kListenerBindFailed);
+  EXPECT_EQ(IsLocalSocksServiceStarted(), 0);
+}
+
+TEST(Lifecycle, InitializeTwiceAndReportingExports) {
+  EXPECT_EQ(InitializeSSA("/tmp"), 0);
+  EXPECT_EQ(InitializeSS(u"/tmp"), 1);
+  EXPECT_EQ(IsChaCha20Disabled(), 0);
+  EXPECT_EQ(GetLatency(), 0);
+  EXPECT_EQ(GetSpeed(), 0);
+  EXPECT_EQ(GetFailureRate(), 0);
+  EXPECT_EQ(ParseQRCode(1, 2, 3), 0);
+  int marker = 0;
+  EXPECT_EQ(SetRouteMgrObj(&marker), &marker);
+  SetRouteMgrObj(nullptr);
+}
+
+TEST(Lifecycle, StopClosesTheListenerAndEndsRelays) {
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  EchoServer echo;
+  SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  int fd = Socks5Connect(port, "10.1.2.3", 80);  // the echo server plays the server
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(IsLocalSocksServiceStarted(), 1);
+  StopLocalSocksService();
+  EXPECT_EQ(IsLocalSocksServiceStarted(), 0);
+  EXPECT_LT(ConnectLoopback(port), 0);
+  EXPECT_TRUE(WaitForClose(fd, 1000));
+  close(fd);
+  EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0 && ConnectionThreadCount() == 0; }));
+  StopLocalSocksService();  // a second stop is harmless
+}
+
+struct UnconfiguredCase {
+  const char* name;
+  const char* password;
+  uint16_t port;
+  const char* protocol;
+  const char* obfs;
+  const char* method;
+};
+
+void PrintTo(const UnconfiguredCase& c, std::ostream* out) { *out << c.name; }
+
+class UnconfiguredServer : public ::testing::TestWithParam<UnconfiguredCase> {};
+
+TEST_P(UnconfiguredServer, ConnectionsAreClosedWithoutAReply) {
+  const UnconfiguredCase& c = GetParam();
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  SetSSServer("127.0.0.1", c.port, c.password, c.method, c.protocol, "", c.obfs, "", 0, 1);
+  int fd = ConnectLoopback(port);
+  ASSERT_GE(fd, 0);
+  SendAllBytes(fd, "\x05\x01\x00", 3);
+  EXPECT_EQ(ReceiveUntilClose(fd, 3000), "");
+  close(fd);
+  EXPECT_EQ(GetConnectionCount(), 0u);
+  StopLocalSocksService();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UnconfiguredServer,
+    ::testing::Values(UnconfiguredCase{"NoServerSet", nullptr, 0, nullptr, nullptr, "none"},
+                      UnconfiguredCase{"NullPasswordIgnored", nullptr, 8388, "origin", "plain", "none"},
+                      UnconfiguredCase{"PortZeroIgnored", "pw", 0, "origin", "plain", "none"},
+                      UnconfiguredCase{"EmptyProtocol", "pw", 8388, "", "plain", "none"},
+                      UnconfiguredCase{"NullObfs", "pw", 8388, "origin", nullptr, "none"},
+                      UnconfiguredCase{"UnknownMethod", "pw", 8388, "origin", "plain", "aes-512-cfb"},
+                      UnconfiguredCase{"EmptyPassword", "", 8388, "origin", "plain", "none"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lifecycle, NewServerKeepsTheTotals) {
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  EchoServer first, second;
+  SetSSServer("127.0.0.1", first.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  int fd = Socks5Connect(port, "10.0.0.1", 80);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAllBytes(fd, "12345", 5));
+  char echo[12];
+  // The echo server returns the 7-byte header and the payload, both delivered.
+  ASSERT_EQ(ReceiveBytes(fd, echo, 12, 3000), 12u);
+  close(fd);
+  EXPECT_TRUE(Eventually([] { return GetDownloadTraffic() == 12 && GetUploadTraffic() == 5; }));
+  SetSSServer("127.0.0.1", second.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  fd = Socks5Connect(port, "10.0.0.1", 80);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAllBytes(fd, "abc", 3));
+  ASSERT_EQ(ReceiveBytes(fd, echo, 10, 3000), 10u);
+  close(fd);
+  EXPECT_EQ(second.Accepted(), 1);
+  EXPECT_TRUE(Eventually([] { return GetDownloadTraffic() == 22 && GetUploadTraffic() == 8; }));
+  StopLocalSocksService();
+}
+
+class NameResolution : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetNameCacheClock([this] { return now_.load(); });
+    SetNameResolver([this](const std::string& name, uint32_t* address) {
+      lookups_++;
+      if (name == "nowhere.invalid") return false;
+      *address = htonl(0x7F000001);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetNameCacheClock(nullptr);
+    SetNameResolver(nullptr);
+  }
+  std::atomic<int64_t> now_{1'800'000'000};
+  std::atomic<int> lookups_{0};
+};
+
+TEST_F(NameResolution, DottedAddressesNeverTouchTheResolver) {
+  sockaddr_in address{};
+  ASSERT_TRUE(ResolveServerAddress("10.0.0.1", 8388, &address));
+  EXPECT_EQ(ntohl(address.sin_addr.s_addr), 0x0A000001u);
+  EXPECT_EQ(ntohs(address.sin_port), 8388);
+  EXPECT_EQ(lookups_.load(), 0);
+}
+
+TEST_F(NameResolution, NamesAreCachedFor48HoursThenLookedUpEveryTime) {
+  sockaddr_in address{};
+  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
+  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
+  EXPECT_EQ(lookups_.load(), 1);
+  now_ += 50 * 3600;
+  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
+  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
+  EXPECT_EQ(lookups_.load(), 3);  // an expired entry is never replaced
+}
+
+TEST_F(NameResolution, UnresolvableServerFailsAfterFourAttempts) {
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  SetSSServer("nowhere.invalid", 8388, "pw", "none", "origin", "", "plain", "", 0, 1);
+  int fd = ConnectLoopback(port);
+  ASSERT_GE(fd, 0);
+  std::string request("\x05\x01\x00\x05\x01\x00\x01\x0a\x00\x00\x01\x00\x50", 13);
+  ASSERT_TRUE(SendAllBytes(fd, request.data(), request.size()));
+  // Method selection answered, then the connection closes without a CONNECT reply.
+  EXPECT_EQ(ReceiveUntilClose(fd, 5000), std::string("\x05\x00", 2));
+  close(fd);
+  EXPECT_EQ(lookups_.load(), 4);
+  StopLocalSocksService();
+}
+
+}  // namespace
