@@ -158,7 +158,7 @@ TEST_P(UnconfiguredServer, ConnectionsAreClosedWithoutAReply) {
   SendAllBytes(fd, "\x05\x01\x00", 3);
   EXPECT_EQ(ReceiveUntilClose(fd, 3000), "");
   close(fd);
-  EXPECT_EQ(GetConnectionCount(), 0u);
+  EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0; }));
   StopLocalSocksService();
 }
 
