@@ -1,0 +1,106 @@
+// Throughput of the engine's stream ciphers through CCryptor, per direction, as the relays
+// use them: 64 KiB calls into engine-allocated buffers.
+//
+// usage: cipher_throughput [--mib=N] [METHOD...]
+//   default methods: aes-256-cfb aes-128-ctr chacha20-ietf rc4-md5 salsa20 camellia-256-cfb
+// Prints MB/s (10^6 bytes per second of wall time) and CPU seconds per GiB for each
+// direction. Compare with `openssl speed -evp <cipher>` on the same machine.
+
+#include <cryptopp/aes.h>
+#include <sodium.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/engine_alloc.h"
+#include "crypto/cryptor.h"
+
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kRelaySlackBytes = 100;  // the relays allocate input length + 100
+constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Figures {
+  double megabytesPerSecond;
+  double cpuSecondsPerGiB;
+};
+
+template <class Step>
+Figures Measure(size_t totalBytes, Step step) {
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
+  for (size_t done = 0; done < totalBytes; done += kChunkBytes) step();
+  const double cpu = CpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return {static_cast<double>(totalBytes) / wall / 1e6, cpu / (static_cast<double>(totalBytes) / kGiB)};
+}
+
+bool Run(const std::string& method, size_t totalBytes) {
+  auto sender = CreateCryptor(method, "benchmark password");
+  auto receiver = CreateCryptor(method, "benchmark password");
+  if (!sender || !receiver) {
+    std::printf("%-18s unknown or unavailable method\n", method.c_str());
+    return false;
+  }
+  EngineBuffer plain(kChunkBytes + kRelaySlackBytes);
+  EngineBuffer wire(kChunkBytes + kRelaySlackBytes);
+  EngineBuffer back(kChunkBytes + kRelaySlackBytes);
+  for (size_t i = 0; i < kChunkBytes; ++i) plain.data[i] = static_cast<unsigned char>(i * 131);
+
+  // First packets outside the timing: the IV prefix and the keying of both engines.
+  int length = 0;
+  sender->Encrypt(plain.data, 0, wire.data, &length);
+  receiver->Decrypt(wire.data, length, back.data, &length);
+
+  const int chunk = static_cast<int>(kChunkBytes);
+  Figures encryption = Measure(totalBytes, [&] { sender->Encrypt(plain.data, chunk, wire.data, &length); });
+  // Decrypting the same ciphertext chunk again costs what fresh ciphertext would.
+  Figures decryption = Measure(totalBytes, [&] { receiver->Decrypt(wire.data, chunk, back.data, &length); });
+  std::printf("%-18s %12.1f %12.1f %14.3f %14.3f\n", method.c_str(), encryption.megabytesPerSecond,
+              decryption.megabytesPerSecond, encryption.cpuSecondsPerGiB, decryption.cpuSecondsPerGiB);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t mebibytes = 256;
+  std::vector<std::string> methods;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--mib=", 0) == 0) {
+      char* end = nullptr;
+      unsigned long value = std::strtoul(arg.c_str() + 6, &end, 10);
+      if (!end || *end != '\0' || value == 0) {
+        std::fprintf(stderr, "usage: %s [--mib=N] [METHOD...]\n", argv[0]);
+        return 2;
+      }
+      mebibytes = value;
+    } else {
+      methods.push_back(arg);
+    }
+  }
+  if (methods.empty())
+    methods = {"aes-256-cfb", "aes-128-ctr", "chacha20-ietf", "rc4-md5", "salsa20", "camellia-256-cfb"};
+  if (sodium_init() < 0) SetChaCha20Available(false);
+
+  const size_t totalBytes = mebibytes * 1024 * 1024;
+  std::printf("%zu MiB per direction in %zu KiB calls; AES provider: %s\n", mebibytes, kChunkBytes / 1024,
+              CryptoPP::AES::Encryption().AlgorithmProvider().c_str());
+  std::printf("%-18s %12s %12s %14s %14s\n", "method", "enc MB/s", "dec MB/s", "enc CPU s/GiB", "dec CPU s/GiB");
+  bool allKnown = true;
+  for (const std::string& method : methods) allKnown = Run(method, totalBytes) && allKnown;
+  return allKnown ? 0 : 1;
+}

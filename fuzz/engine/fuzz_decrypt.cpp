@@ -1,0 +1,65 @@
+// Decrypt fed with outside bytes (what a server or anyone on the path sends).
+// Input: byte 0 picks the method; then repeated records of one size byte followed by up to
+// that many ciphertext bytes, each record one Decrypt call (a size of 0 is a zero-length
+// call). Checks: no crash or sanitizer report; the out lengths add up to the input less
+// the IV; and the chunked plaintext equals one Decrypt over the whole ciphertext.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crypto/cryptor.h"
+
+namespace {
+
+const char* const kMethods[] = {"none",         "aes-256-cfb",      "aes-192-cfb",      "aes-128-cfb",
+                                "aes-128-ctr",  "aes-192-ctr",      "aes-256-ctr",      "camellia-128-cfb",
+                                "camellia-192-cfb", "camellia-256-cfb", "rc4-md5",      "rc4-md5-6",
+                                "rc4",          "salsa20",          "chacha20",         "chacha20-ietf"};
+constexpr size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const char* method = kMethods[data[0] % kMethodCount];
+  auto chunked = CreateCryptor(method, "fuzz password");
+  auto whole = CreateCryptor(method, "fuzz password");
+  Check(chunked && whole);
+
+  std::vector<uint8_t> ciphertext;
+  std::vector<uint8_t> plaintext;
+  std::vector<uint8_t> out;
+  size_t at = 1;
+  while (at < size) {
+    const size_t wanted = data[at++];
+    const size_t length = std::min(wanted, size - at);
+    // Exactly sized buffers, so that AddressSanitizer sees any read or write past them.
+    std::vector<uint8_t> in(data + at, data + at + length);
+    out.assign(length, 0);
+    int outLength = -1;
+    Check(chunked->Decrypt(in.data(), static_cast<int>(length), out.data(), &outLength));
+    Check(outLength >= 0 && static_cast<size_t>(outLength) <= length);
+    plaintext.insert(plaintext.end(), out.begin(), out.begin() + outLength);
+    ciphertext.insert(ciphertext.end(), in.begin(), in.end());
+    at += length;
+  }
+
+  const size_t ivLength = static_cast<size_t>(chunked->IVLength());
+  const size_t expected = ciphertext.size() > ivLength ? ciphertext.size() - ivLength : 0;
+  Check(plaintext.size() == expected);
+
+  std::vector<uint8_t> once(ciphertext.size());
+  int onceLength = -1;
+  Check(whole->Decrypt(ciphertext.data(), static_cast<int>(ciphertext.size()), once.data(), &onceLength));
+  Check(static_cast<size_t>(onceLength) == expected);
+  Check(std::memcmp(once.data(), plaintext.data(), expected) == 0);
+  return 0;
+}
