@@ -22,15 +22,28 @@ class CVerifyData {
   virtual void Regenerate() {}
 };
 
-// The client identity shared by every auth protocol connection of the process.
+// The client identity shared by every auth protocol connection of the process. It is
+// created and regenerated under PluginSharedDataLock(); the connection id is advanced
+// atomically by the protocols.
 class CAuthData : public CVerifyData {
  public:
   CAuthData();
+  // Draws 8 client-id bytes and a connection id, keeping its low 24 bits. The caller
+  // holds PluginSharedDataLock().
   void Regenerate() override;
+  // Regenerates when the connection id is above 0xFF000000. Takes the lock itself (the
+  // design leaves this unlocked; the lock only removes a data race on the client id).
   void RegenerateIfExhausted();
+  // Atomic increment of the connection id; returns the new value.
+  uint32_t NextConnectionId();
+  // The first 4 client-id bytes, read under the lock.
+  void CopyClientId(uint8_t out[4]);
   uint8_t clientId[8] = {};
   uint32_t connectionId = 0;
 };
+
+// The shared-data lock of the design: guards creation and regeneration of CAuthData.
+std::mutex& PluginSharedDataLock();
 
 struct PluginServerInfo {
   std::string host;
@@ -53,6 +66,8 @@ class CObfs {
  public:
   CObfs(const std::string& name, const std::string& parameter);
   virtual ~CObfs() = default;
+  CObfs(const CObfs&) = delete;
+  CObfs& operator=(const CObfs&) = delete;
 
   virtual const char* GetName() const { return name_.c_str(); }
   virtual CAuthData* GetSharedData() { return nullptr; }

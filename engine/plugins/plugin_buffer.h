@@ -1,0 +1,46 @@
+#pragma once
+// Engine-buffer handling shared by the plug-ins (buffer contract of obfs.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/engine_alloc.h"
+
+// A new engine buffer of `size` bytes (at least 1).
+inline uint8_t* NewPluginBuffer(size_t size) { return static_cast<uint8_t*>(EngineAlloc(size > 0 ? size : 1)); }
+
+// Releases the caller's buffer and hands over `replacement` in its place.
+inline void ReplacePluginBuffer(uint8_t** buffer, uint8_t* replacement) {
+  EngineFree(*buffer);
+  *buffer = replacement;
+}
+
+inline void PutBigEndian16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value >> 8);
+  p[1] = static_cast<uint8_t>(value);
+}
+inline void PutLittleEndian16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void PutLittleEndian32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline uint32_t GetBigEndian16(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
+inline uint32_t GetLittleEndian16(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
+inline uint32_t GetLittleEndian32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The padding-length marker of the auth protocols: one byte below 128, else 0xFF and the
+// length big-endian in the next two bytes.
+inline void PutPaddingMarker(uint8_t* p, uint32_t padding) {
+  if (padding < 128) {
+    p[0] = static_cast<uint8_t>(padding);
+  } else {
+    p[0] = 0xFF;
+    PutBigEndian16(p + 1, padding);
+  }
+}
+inline uint32_t GetPaddingMarker(const uint8_t* p) { return p[0] == 0xFF ? GetBigEndian16(p + 1) : p[0]; }

@@ -1,0 +1,173 @@
+#include "plugins/plugin_shared.h"
+
+#include <sodium.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <cryptopp/aes.h>
+#include <cryptopp/arc4.h>
+#include <cryptopp/hmac.h>
+#include <cryptopp/md5.h>
+#include <cryptopp/sha.h>
+
+namespace {
+
+std::atomic<PluginRandomSource> randomSource{nullptr};
+std::atomic<PluginClock> clockSource{nullptr};
+
+void EnsureSodium() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // A failed initialisation leaves randombytes on its own lazy set-up; nothing to undo.
+    if (sodium_init() < 0) return;
+  });
+}
+
+void DrawRaw(uint8_t* buffer, size_t length) {
+  if (PluginRandomSource source = randomSource.load()) {
+    source(buffer, length);
+    return;
+  }
+  EnsureSodium();
+  randombytes_buf(buffer, length);
+}
+
+// The designed xorshift128+ state: s0 = 0x10000000, s1 = 0xFFFFFFFF at load time.
+// The design leaves it unlocked; a mutex keeps concurrent callers from a data race
+// without changing the sequence any single caller sees.
+constexpr uint64_t kXorShiftSeed0 = 0x10000000ULL;
+constexpr uint64_t kXorShiftSeed1 = 0xFFFFFFFFULL;
+std::mutex xorShiftLock;
+uint64_t xorShiftState[2] = {kXorShiftSeed0, kXorShiftSeed1};
+
+}  // namespace
+
+void SetPluginRandomSource(PluginRandomSource source) { randomSource.store(source); }
+
+void RandomBytes(int length, uint8_t* buffer) {
+  if (length <= 0 || !buffer) return;
+  DrawRaw(buffer, static_cast<size_t>(length));
+  // Keep the designed range 0-254: a 255 is drawn again (bounded for odd test sources).
+  for (int i = 0; i < length; ++i) {
+    for (int tries = 0; buffer[i] == 255 && tries < 64; ++tries) DrawRaw(&buffer[i], 1);
+    if (buffer[i] == 255) buffer[i] = 254;
+  }
+}
+
+uint32_t RandomBelow(uint32_t n) {
+  if (n == 0) return 0;
+  if (randomSource.load() == nullptr) {
+    EnsureSodium();
+    return randombytes_uniform(n);
+  }
+  uint8_t raw[4];
+  DrawRaw(raw, sizeof raw);
+  uint32_t value = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<uint32_t>(raw[3]) << 24);
+  return value % n;
+}
+
+void SetPluginClock(PluginClock clock) { clockSource.store(clock); }
+
+uint32_t PluginTimeNow() {
+  if (PluginClock clock = clockSource.load()) return clock();
+  return static_cast<uint32_t>(std::time(nullptr));
+}
+
+int HeadSize(const uint8_t* header, int length) {
+  constexpr int kUnknown = 30;
+  if (!header || length < 2) return kUnknown;
+  switch (header[0] & 0x07) {
+    case 1:
+      return 7;
+    case 4:
+      return 19;
+    case 2:
+    case 3:
+      return header[1] + 4;
+    default:
+      return kUnknown;
+  }
+}
+
+uint64_t XorShift128Plus() {
+  std::lock_guard<std::mutex> hold(xorShiftLock);
+  uint64_t x = xorShiftState[0];
+  uint64_t y = xorShiftState[1];
+  xorShiftState[0] = y;
+  x ^= x << 23;
+  xorShiftState[1] = x ^ y ^ (x >> 17) ^ (y >> 26);
+  return xorShiftState[1] + y;
+}
+
+void ResetXorShift128PlusForTest() {
+  std::lock_guard<std::mutex> hold(xorShiftLock);
+  xorShiftState[0] = kXorShiftSeed0;
+  xorShiftState[1] = kXorShiftSeed1;
+}
+
+// zlib's crc32 and adler32 are the standard ones (reflected 0xEDB88320 with complemented
+// start and end; modulus 65521), and its table is static, so no table build is needed.
+uint32_t Crc32(const uint8_t* data, size_t length) {
+  return static_cast<uint32_t>(crc32_z(0L, data, length));
+}
+
+uint32_t Adler32(const uint8_t* data, size_t length) {
+  return static_cast<uint32_t>(adler32_z(1L, data, length));
+}
+
+void HmacMd5(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[16]) {
+  CryptoPP::HMAC<CryptoPP::Weak::MD5> mac(key, keyLength);
+  mac.Update(data, length);
+  mac.Final(out);
+}
+
+void HmacSha1(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[20]) {
+  CryptoPP::HMAC<CryptoPP::SHA1> mac(key, keyLength);
+  mac.Update(data, length);
+  mac.Final(out);
+}
+
+void Md5(const uint8_t* data, size_t length, uint8_t out[16]) {
+  CryptoPP::Weak::MD5().CalculateDigest(out, data, length);
+}
+
+void Sha1(const uint8_t* data, size_t length, uint8_t out[20]) { CryptoPP::SHA1().CalculateDigest(out, data, length); }
+
+std::string Base64Encode(const uint8_t* data, size_t length) {
+  std::string text(sodium_base64_encoded_len(length, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), data, length, sodium_base64_VARIANT_ORIGINAL);
+  text.resize(text.size() - 1);  // the terminator counted by sodium_base64_encoded_len
+  return text;
+}
+
+void Aes128EncryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]) {
+  CryptoPP::AES::Encryption aes(key, 16);
+  aes.ProcessBlock(in, out);
+}
+
+void Aes128DecryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]) {
+  CryptoPP::AES::Decryption aes(key, 16);
+  aes.ProcessBlock(in, out);
+}
+
+struct Rc4Stream::Impl {
+  CryptoPP::Weak::ARC4 cipher;
+};
+
+Rc4Stream::Rc4Stream() = default;
+Rc4Stream::~Rc4Stream() = default;
+
+void Rc4Stream::SetKey(const uint8_t* key, size_t length) {
+  impl_ = std::make_unique<Impl>();
+  impl_->cipher.SetKey(key, length);
+}
+
+void Rc4Stream::Clear() { impl_.reset(); }
+
+void Rc4Stream::Process(uint8_t* data, size_t length) {
+  if (impl_ && length > 0) impl_->cipher.ProcessData(data, data, length);
+}

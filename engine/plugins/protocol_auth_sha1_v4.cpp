@@ -1,0 +1,139 @@
+#include "plugins/protocol_auth_sha1_v4.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "plugins/plugin_buffer.h"
+#include "plugins/plugin_shared.h"
+
+namespace {
+constexpr char kSalt[] = "auth_sha1_v4";
+constexpr int kHmacBytes = 10;
+}  // namespace
+
+int CProtocol_auth_sha1_v4::BuildFirstPacket(const uint8_t* header, int headerLength, uint8_t* out) {
+  int padding = static_cast<int>(headerLength <= 400 ? RandomBelow(1024) + 1 : RandomBelow(128) + 1);
+  int total = padding + headerLength + 28;
+  PutBigEndian16(out, static_cast<uint32_t>(total));
+
+  uint8_t crcInput[2 + sizeof kSalt - 1 + 32];
+  size_t crcLength = 0;
+  std::memcpy(crcInput, out, 2);
+  crcLength += 2;
+  std::memcpy(crcInput + crcLength, kSalt, sizeof kSalt - 1);
+  crcLength += sizeof kSalt - 1;
+  std::memcpy(crcInput + crcLength, serverInfo_.key, static_cast<size_t>(serverInfo_.keyLength));
+  crcLength += static_cast<size_t>(serverInfo_.keyLength);
+  PutLittleEndian32(out + 2, Crc32(crcInput, crcLength));
+
+  RandomBytes(padding, out + 6);
+  PutPaddingMarker(out + 6, static_cast<uint32_t>(padding));
+
+  CAuthData* auth = AuthData();
+  uint32_t connectionId = auth->NextConnectionId();
+  auth->RegenerateIfExhausted();
+  uint8_t* p = out + 6 + padding;
+  PutLittleEndian32(p, PluginTimeNow());
+  auth->CopyClientId(p + 4);
+  PutLittleEndian32(p + 8, connectionId);
+  std::memcpy(p + 12, header, static_cast<size_t>(headerLength));
+
+  uint8_t macKey[64];
+  std::memcpy(macKey, serverInfo_.iv, static_cast<size_t>(serverInfo_.ivLength));
+  std::memcpy(macKey + serverInfo_.ivLength, serverInfo_.key, static_cast<size_t>(serverInfo_.keyLength));
+  uint8_t mac[20];
+  HmacSha1(macKey, static_cast<size_t>(serverInfo_.ivLength + serverInfo_.keyLength), out,
+           static_cast<size_t>(total - kHmacBytes), mac);
+  std::memcpy(out + total - kHmacBytes, mac, kHmacBytes);
+  return total;
+}
+
+int CProtocol_auth_sha1_v4::BuildDataPacket(const uint8_t* payload, int length, uint8_t* out) {
+  int padding;
+  if (length > 1300) {
+    padding = 1;
+  } else {
+    padding = static_cast<int>(length <= 400 ? RandomBelow(512) + 1 : RandomBelow(256) + 1);
+  }
+  int total = padding + length + 8;
+  PutBigEndian16(out, static_cast<uint32_t>(total));
+  PutLittleEndian16(out + 2, Crc32(out, 2) & 0xFFFF);
+  std::memset(out + 4, 0, static_cast<size_t>(padding));
+  PutPaddingMarker(out + 4, static_cast<uint32_t>(padding));
+  std::memcpy(out + 4 + padding, payload, static_cast<size_t>(length));
+  PutLittleEndian32(out + total - 4, Adler32(out, static_cast<size_t>(total - 4)));
+  return total;
+}
+
+bool CProtocol_auth_sha1_v4::ClientPreEncrypt(uint8_t** buffer, int length, int* outLength) {
+  if (length < 0) length = 0;
+  uint8_t* out = NewPluginBuffer(2 * static_cast<size_t>(length) + 4096);
+  const uint8_t* in = *buffer;
+  int produced = 0;
+  int offset = 0;
+  if (length > 0 && !headerSent_) {
+    int headerLength = std::min(HeadSize(in, length), length);
+    produced += BuildFirstPacket(in, headerLength, out);
+    headerSent_ = true;
+    offset = headerLength;
+  }
+  while (length - offset > kMaxPayloadPerPacket) {
+    produced += BuildDataPacket(in + offset, kMaxPayloadPerPacket, out + produced);
+    offset += kMaxPayloadPerPacket;
+  }
+  if (length - offset > 0) produced += BuildDataPacket(in + offset, length - offset, out + produced);
+  ReplacePluginBuffer(buffer, out);
+  *outLength = produced;
+  return true;
+}
+
+bool CProtocol_auth_sha1_v4::ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) {
+  *outLength = 0;
+  if (length > 0) receiveBuffer_.insert(receiveBuffer_.end(), *buffer, *buffer + length);
+  uint8_t* out = NewPluginBuffer(receiveBuffer_.size());
+  size_t produced = 0;
+  size_t consumed = 0;
+  bool ok = true;
+  while (receiveBuffer_.size() - consumed > 4) {
+    const uint8_t* packet = receiveBuffer_.data() + consumed;
+    size_t available = receiveBuffer_.size() - consumed;
+    if ((Crc32(packet, 2) & 0xFFFF) != GetLittleEndian16(packet + 2)) {
+      ok = false;
+      break;
+    }
+    uint32_t total = GetBigEndian16(packet);
+    if (total > kMaxPacketLength || total < kMinPacketLength) {
+      ok = false;
+      break;
+    }
+    if (available < total) break;
+    if (Adler32(packet, total - 4) != GetLittleEndian32(packet + total - 4)) {
+      ok = false;
+      break;
+    }
+    uint32_t padding = GetPaddingMarker(packet + 4);
+    // A padding length that reaches past the checksum is a malformed packet (the design
+    // leaves this case open; reading it would run outside the packet).
+    if (4 + padding > total - 4) {
+      ok = false;
+      break;
+    }
+    size_t payload = total - 4 - (4 + padding);
+    std::memcpy(out + produced, packet + 4 + padding, payload);
+    produced += payload;
+    consumed += total;
+  }
+  if (!ok) {
+    ClearReceiveBuffer();
+    EngineFree(out);
+    return false;
+  }
+  receiveBuffer_.erase(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
+  if (produced > 0) {
+    ReplacePluginBuffer(buffer, out);
+  } else {
+    EngineFree(out);
+  }
+  *outLength = static_cast<int>(produced);
+  return true;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// Helpers for the plug-in tests: hex text, a deterministic random source and clock, and
+// calls of the Client* operations on engine buffers built from byte vectors.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/engine_alloc.h"
+#include "plugins/obfs.h"
+#include "plugins/plugin_shared.h"
+
+namespace plugin_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes FromHex(const std::string& hex) {
+  Bytes out;
+  std::string digits;
+  for (char c : hex)
+    if (c != ' ' && c != ':') digits += c;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+inline std::string ToHex(const uint8_t* data, size_t length) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    out += digits[data[i] >> 4];
+    out += digits[data[i] & 15];
+  }
+  return out;
+}
+inline std::string ToHex(const Bytes& data) { return ToHex(data.data(), data.size()); }
+inline Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A repeatable random source: bytes of a counter that tests can restart.
+inline uint32_t& CounterState() {
+  static uint32_t state = 0;
+  return state;
+}
+inline void CounterSource(uint8_t* buffer, size_t length) {
+  for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<uint8_t>(CounterState()++ * 7 + 3);
+}
+inline uint32_t FixedClock() { return 0x5F5E1234; }
+
+// Installs the deterministic seams for one test and removes them afterwards.
+struct DeterministicSeams {
+  DeterministicSeams() {
+    CounterState() = 0;
+    SetPluginRandomSource(CounterSource);
+    SetPluginClock(FixedClock);
+  }
+  ~DeterministicSeams() {
+    SetPluginRandomSource(nullptr);
+    SetPluginClock(nullptr);
+  }
+};
+
+enum class Op { PreEncrypt, Encode, Decode, PostDecrypt, UdpPreEncrypt, UdpPostDecrypt };
+
+struct Result {
+  bool ok = false;
+  Bytes data;
+  int sendBack = 0;
+};
+
+// Runs one operation on an engine buffer holding `input` (capacity input + 100 where the
+// operation takes one, as the relay passes it) and returns the valid output bytes.
+inline Result RunOp(CObfs& plugin, Op op, const Bytes& input, int extraCapacity = 100) {
+  int capacity = static_cast<int>(input.size()) + extraCapacity;
+  auto* buffer = static_cast<uint8_t*>(EngineAlloc(capacity > 0 ? capacity : 1));
+  if (!input.empty()) std::memcpy(buffer, input.data(), input.size());
+  int length = static_cast<int>(input.size());
+  int outLength = -1;
+  Result result;
+  switch (op) {
+    case Op::PreEncrypt:
+      result.ok = plugin.ClientPreEncrypt(&buffer, length, &outLength);
+      break;
+    case Op::Encode:
+      result.ok = plugin.ClientEncode(&buffer, length, capacity, &outLength);
+      break;
+    case Op::Decode:
+      result.ok = plugin.ClientDecode(&buffer, length, capacity, &outLength, &result.sendBack);
+      break;
+    case Op::PostDecrypt:
+      result.ok = plugin.ClientPostDecrypt(&buffer, length, &outLength);
+      break;
+    case Op::UdpPreEncrypt:
+      result.ok = plugin.ClientUdpPreEncrypt(&buffer, length, &outLength);
+      break;
+    case Op::UdpPostDecrypt:
+      result.ok = plugin.ClientUdpPostDecrypt(&buffer, length, &outLength);
+      break;
+  }
+  if (outLength > 0) result.data.assign(buffer, buffer + outLength);
+  EngineFree(buffer);
+  return result;
+}
+
+// Server information as the relay fills it, with a fixed key and IV.
+inline PluginServerInfo MakeServerInfo(CObfs& plugin, const Bytes& iv, const Bytes& key, const std::string& host = "example.com",
+                                       uint16_t port = 8388, const std::string& obfsParameter = "", uint16_t overhead = 0) {
+  PluginServerInfo info;
+  info.host = host;
+  info.port = port;
+  info.parameter = obfsParameter;
+  info.sharedData = plugin.GetSharedData();
+  std::memcpy(info.iv, iv.data(), iv.size());
+  info.ivLength = static_cast<int>(iv.size());
+  std::memcpy(info.key, key.data(), key.size());
+  info.keyLength = static_cast<int>(key.size());
+  info.tcpMss = 1452;
+  info.headLength = 30;
+  info.overhead = overhead;
+  info.bufferSize = 65507;
+  return info;
+}
+
+}  // namespace plugin_test
