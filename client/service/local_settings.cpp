@@ -1,0 +1,70 @@
+#include "service/local_settings.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace quorvex {
+namespace {
+
+constexpr mode_t kPrivateFileMode = 0600;
+
+struct KeyFileFree {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+KeyFile Load(const std::string& path) {
+  KeyFile file(g_key_file_new());
+  GError* error = nullptr;
+  g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error);
+  g_clear_error(&error);  // a missing or unreadable file reads as empty
+  return file;
+}
+
+bool WritePrivate(const std::string& path, const char* data, size_t length) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, kPrivateFileMode) == 0;  // an older file may have a wider mode
+  while (ok && length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) ok = false;
+    else {
+      data += written;
+      length -= static_cast<size_t>(written);
+    }
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+std::string ReadProfileValue(const std::string& path, const char* section, const char* key) {
+  KeyFile file = Load(path);
+  GError* error = nullptr;
+  gchar* value = g_key_file_get_string(file.get(), section, key, &error);
+  g_clear_error(&error);
+  if (value == nullptr) return {};
+  std::string text(value);
+  g_free(value);
+  if (text.size() > kProfileValueLimit) text.resize(kProfileValueLimit);
+  return text;
+}
+
+bool WriteProfileValue(const std::string& path, const char* section, const char* key, const std::string& value) {
+  KeyFile file = Load(path);
+  g_key_file_set_string(file.get(), section, key, value.c_str());
+  gsize length = 0;
+  gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
+  if (data == nullptr) return false;
+  const bool ok = WritePrivate(path, data, length);
+  g_free(data);
+  return ok;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,20 @@
+#pragma once
+// "local.cfg" (Part 5.4): the Windows profile file as a UTF-8 INI file with the same section
+// and keys, read and written through GLib's key-file parser. Written with mode 0600: it holds
+// the account and, without a keyring, the sealed password.
+
+#include <string>
+
+namespace quorvex {
+
+inline constexpr char kLocalSettingsName[] = "local.cfg";
+inline constexpr char kConfigSection[] = "config";
+// Values are read with the design's limit of 1023 characters.
+inline constexpr size_t kProfileValueLimit = 1023;
+
+// The value of `key` in `section`, or "" when the file, section or key is missing.
+std::string ReadProfileValue(const std::string& path, const char* section, const char* key);
+// Sets `key` in `section`, keeping the rest of the file; false when it cannot be written.
+bool WriteProfileValue(const std::string& path, const char* section, const char* key, const std::string& value);
+
+}  // namespace quorvex

@@ -1,0 +1,28 @@
+#pragma once
+// File and folder helpers of Part 5.5. Failures are reported by an empty text or a false
+// (or 0 / -1) result; none throws.
+
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+// The whole file up to its first zero byte; empty (and a diagnostic) when it cannot be read.
+std::string ReadFileText(const std::string& path);
+// Replaces the file with `bytes`: -1 for an empty text or path, 0 when the file cannot be
+// opened, 1 on success. `mode` is the permission of a newly created file.
+int WriteFileText(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool CreateFolders(const std::string& path);
+bool FileExists(const std::string& path);    // a regular file (or anything but a folder)
+bool FolderExists(const std::string& path);
+bool PathExists(const std::string& path);
+bool DeleteFileAt(const std::string& path);  // true when no file is left there
+// Copies `from` over `to`; true on success.
+bool CopyFileOver(const std::string& from, const std::string& to);
+// The folder part of a path including its trailing "/", or "" when it has none.
+std::string FolderOf(const std::string& path);
+// The folder of the running program (/proc/self/exe) with a trailing "/".
+std::string ExecutableDir();
+
+}  // namespace quorvex
