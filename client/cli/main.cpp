@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "account_commands.h"
 #include "cli_command.h"
 
 namespace {
@@ -11,6 +12,13 @@ const CliCommand kCommands[] = {
      "tunnel --server HOST:PORT --method M --password-file F [--protocol P] [--protocol-param X]\n"
      "       [--obfs O] [--obfs-param Y] [--port N]",
      RunTunnelCommand},
+    {"signin", "signin [EMAIL] [--password-file F]    (no EMAIL: the saved account)", RunSignInCommand},
+    {"signup", "signup EMAIL [--password-file F]", RunSignUpCommand},
+    {"send-code", "send-code [EMAIL]", RunSendCodeCommand},
+    {"reset-password", "reset-password [EMAIL] --code C [--password-file F]", RunResetPasswordCommand},
+    {"signout", "signout", RunSignOutCommand},
+    {"servers", "servers [EMAIL] [--password-file F]   (signs in, prints the server tree)", RunServersCommand},
+    {"config", "config                                (the remote configuration in use)", RunConfigCommand},
 };
 
 void PrintUsage() {
