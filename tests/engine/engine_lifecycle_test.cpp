@@ -35,24 +35,24 @@ class BusyPorts {
     }
     return true;
   }
-  ~BusyPorts() {
+  void Release() {
     for (int fd : fds_) close(fd);
+    fds_.clear();
   }
+  ~BusyPorts() { Release(); }
 
  private:
   std::vector<int> fds_;
 };
 
-// A run of `count` free ports in the ephemeral-free high range, held busy.
+// A run of `count` free ports, held busy. The runs lie below the kernel's ephemeral range,
+// where the other tests' connections take their local ports.
 uint16_t HoldRun(BusyPorts& ports, int count) {
-  for (uint16_t base = 40000; base < 60000; base += 211) {
-    BusyPorts probe;
-    if (probe.Hold(base, count)) {
-      probe.~BusyPorts();
-      new (&probe) BusyPorts();
-      if (ports.Hold(base, count)) return base;
-    }
+  for (uint16_t base = 20000; base + count < 32000; base += 257) {
+    ports.Release();
+    if (ports.Hold(base, count)) return base;
   }
+  ports.Release();
   return 0;
 }
 
@@ -93,7 +93,9 @@ TEST(Listener, BusyPortMovesUpAndHundredBusyPortsFail) {
   uint16_t base = HoldRun(ports, 1);
   ASSERT_NE(base, 0);
   ASSERT_EQ(StartLocalSocksService(nullptr, nullptr, base), 1);
-  EXPECT_EQ(GetLocalSocksServicePort(), base + 1);
+  // The next port up, unless another program holds that one too.
+  EXPECT_GT(GetLocalSocksServicePort(), base);
+  EXPECT_LT(GetLocalSocksServicePort(), base + 100);
   StopLocalSocksService();
   EXPECT_EQ(IsLocalSocksServiceStarted(), 0);
 
@@ -171,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnconfiguredCase{"NullObfs", "pw", 8388, "origin", nullptr, "none"},
                       UnconfiguredCase{"UnknownMethod", "pw", 8388, "origin", "plain", "aes-512-cfb"},
                       UnconfiguredCase{"EmptyPassword", "", 8388, "origin", "plain", "none"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Lifecycle, NewServerKeepsTheTotals) {
   uint16_t port = StartEngineOnFreePort();

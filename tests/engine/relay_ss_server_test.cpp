@@ -65,8 +65,8 @@ TEST_P(EveryMethod, PayloadsArriveIntactBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(kSsServerMethods),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& param) {
+                           std::string name = param.param;
                            for (char& c : name)
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;

@@ -149,7 +149,7 @@ TEST_P(SocksHandshake, RepliesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, SocksHandshake, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 class SocksService : public SocksHandshake {};
 
