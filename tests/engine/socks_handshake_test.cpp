@@ -143,8 +143,12 @@ TEST_P(SocksHandshake, RepliesExactly) {
   std::string reply(expected.size(), '\0');
   reply.resize(ReceiveBytes(fd, reply.data(), reply.size(), 3000));
   EXPECT_EQ(Hex(reply.substr(0, c.replyCompare)), Hex(expected.substr(0, c.replyCompare)));
-  if (c.closedAfter) EXPECT_TRUE(WaitForClose(fd, 3000)) << "connection left open";
-  if (!c.header.empty()) EXPECT_EQ(Hex(server_.FirstBytes(Bytes(c.header).size())), c.header);
+  if (c.closedAfter) {
+    EXPECT_TRUE(WaitForClose(fd, 3000)) << "connection left open";
+  }
+  if (!c.header.empty()) {
+    EXPECT_EQ(Hex(server_.FirstBytes(Bytes(c.header).size())), c.header);
+  }
   close(fd);
 }
 
