@@ -71,7 +71,7 @@ class AccountContext {
   }
   ~AccountContext() { HttpGlobalCleanup(); }
 
-  // Part 5.3, steps 1 to 5. False when the client would close: no "main.dat" at all.
+  // The remote configuration steps. False when the client would close: no "main.dat" at all.
   bool LoadRemoteConfig() {
     const RemoteConfigOutcome outcome = FetchRemoteConfig(dir_, BootstrapUrl(), config_);
     if (outcome.exit) {

@@ -1,5 +1,5 @@
 #pragma once
-// Advertisement images of an account response (Part 5.2, step 4), cached in "cache/" beside
+// Advertisement images of an account response, cached in "cache/" beside
 // the program. Image names are confined to that folder (deviation noted on issue 5): the part
 // of `img` after its last "/" or "\" must not be empty, "." or "..".
 

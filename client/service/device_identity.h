@@ -1,5 +1,5 @@
 #pragma once
-// Device identity of Part 5.5 with the Linux sources of DESIGN.md.
+// Device identity with the Linux sources of DESIGN.md.
 //   DeviceId: MD5 (lowercase hex) of "<host name>.<logical processors>.<physical memory
 //     bytes>.<CPUID leaf 1 EDX then EAX as %08X%08X>". The MAC part of the design is only
 //     used before Windows 8 (version 6.2) and so never here. Computed once per process.

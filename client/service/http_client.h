@@ -1,5 +1,5 @@
 #pragma once
-// CHttpClient (Part 5.1): the client's only way to talk HTTP. One libcurl easy handle, one
+// CHttpClient: the client's only way to talk HTTP. One libcurl easy handle, one
 // request at a time, created on the calling thread's stack for one operation.
 // Certificate and host-name verification are always on; QUORVEX_CA_BUNDLE names a CA file to
 // trust instead of the system bundle. libcurl's verbose output goes to stderr only with
@@ -12,7 +12,7 @@ typedef void CURL;
 
 namespace quorvex {
 
-// libcurl's global set-up and tear-down, once per process around every use (Part 7.1).
+// libcurl's global set-up and tear-down, once per process around every use.
 void HttpGlobalInit();
 void HttpGlobalCleanup();
 
@@ -40,7 +40,7 @@ class CHttpClient {
   const std::string& ResponseHeaders() const { return headers_; }
   const std::string& ErrorText() const { return error_; }
 
-  // The header lines sent for `url`, in order (Part 5.1): the Host header is taken from the
+  // The header lines sent for `url`, in order: the Host header is taken from the
   // URL without surrounding blanks, and only when it holds "://".
   static std::vector<std::string> RequestHeaderLines(const std::string& url);
 

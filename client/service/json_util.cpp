@@ -89,7 +89,7 @@ const Json::Value& JsonArrayMember(const Json::Value& object, const char* key) {
 }
 
 // StyledWriter and FastWriter are deprecated in jsoncpp 1.9 but are the exact forms the
-// service and the VMess core expect (Part 5.2, Part 6.3).
+// service and the VMess core expect.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 std::string StyledJson(const Json::Value& value) {

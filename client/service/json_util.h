@@ -17,7 +17,7 @@ bool ParseJsonObject(std::string_view text, Json::Value& out);
 std::string JsonText(const Json::Value& object, const char* key);
 // Integers; a string of decimal digits also counts. Anything else gives 0.
 int64_t JsonInteger(const Json::Value& object, const char* key);
-// Part 5.2: any non-zero number or non-empty string is true.
+// The service's rule: any non-zero number or non-empty string is true.
 bool JsonFlag(const Json::Value& object, const char* key);
 // The member when it is an object / array, else a null value.
 const Json::Value& JsonObjectMember(const Json::Value& object, const char* key);

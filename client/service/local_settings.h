@@ -1,5 +1,5 @@
 #pragma once
-// "local.cfg" (Part 5.4): the Windows profile file as a UTF-8 INI file with the same section
+// "local.cfg": the Windows profile file as a UTF-8 INI file with the same section
 // and keys, read and written through GLib's key-file parser. Written with mode 0600: it holds
 // the account and, without a keyring, the sealed password.
 

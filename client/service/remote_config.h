@@ -1,5 +1,5 @@
 #pragma once
-// Remote configuration of Part 5.3: "main.dat" beside the program (sealed JSON), fetched from
+// Remote configuration: "main.dat" beside the program (sealed JSON), fetched from
 // the bootstrap location when missing, then refreshed from its mirror list at every start.
 // The bootstrap URL is a build setting, overridden by QUORVEX_BOOTSTRAP_URL (settings.h).
 
@@ -21,7 +21,7 @@ struct CRemoteConfig {
   std::string helpURL;
   std::string chatURL;
   std::vector<std::string> mainURL;          // mirrors of "main.dat", tried in order
-  std::map<std::string, std::string> windows;  // relative path -> expected MD5 (Part 6.6)
+  std::map<std::string, std::string> windows;  // relative path -> expected MD5
   std::string downloadURL;
 };
 

@@ -17,7 +17,7 @@ namespace quorvex {
 namespace {
 
 constexpr int kStatusLowest = 200;
-constexpr int kStatusHighest = 300;  // 300 itself still counts as an answer (Part 5.2)
+constexpr int kStatusHighest = 300;  // 300 itself still counts as an answer
 
 void AddCommonMembers(Json::Value& request, const RequestContext& context) {
   request["timestamp"] = context.timestamp;

@@ -1,5 +1,5 @@
 #pragma once
-// The service API of Part 5.2: request member sets with their tokens, the sealed POST, the
+// The service API: request member sets with their tokens, the sealed POST, the
 // status rules per request, and account requests run as libuv thread-pool work whose
 // results are delivered on the caller's thread.
 
@@ -45,13 +45,13 @@ std::string DefaultServerId(const std::string& account_group);
 // body or a document that does not open and parse; else `status` and the document.
 TaskResult SendServiceRequest(const std::string& url, const Json::Value& request);
 
-// Per-request status rules of Part 5.2.
+// Per-request status rules.
 bool IsFailureStatus(AccountRequest request, int32_t code);  // -1 counts as failure too
 const char* NetworkFailureText(AccountRequest request);
 // The `message` of a failure document, or the network text for -1.
 std::string FailureText(AccountRequest request, const TaskResult& result);
 
-// Web hand-off (Part 5.2): the sealed styled object of email, password, os, version, deviceid
+// Web hand-off: the sealed styled object of email, password, os, version, deviceid
 // and uuid appended after "?e=" (or "&e=" for an advert link that already has a "?").
 std::string WebHandOffUrl(const std::string& page_url, const std::string& email, const std::string& password,
                           bool advert_link);

@@ -1,5 +1,5 @@
 #pragma once
-// Records of the subscription service (Part 5.2) and the result record of the client's
+// Records of the subscription service and the result record of the client's
 // workers. Readers take a parsed response document and never throw: absent or mistyped
 // members give empty texts, zeros and false.
 
@@ -14,7 +14,7 @@ namespace quorvex {
 
 inline constexpr char kClientVersion[] = "2.0.2";
 
-// Allocated by a worker, owned by whoever handles it (Part 5.2).
+// Allocated by a worker, owned by whoever handles it.
 struct TaskResult {
   int32_t code = -1;
   std::string message;  // the decrypted response document, or a message text (UTF-8)
@@ -67,7 +67,7 @@ struct CAdvertEntry {
   std::string url;  // link
 };
 
-// The region map of Part 5.2: region name -> (country name -> array of server objects).
+// The region map: region name -> (country name -> array of server objects).
 using RegionMap = std::map<std::string, Json::Value>;
 
 CServerItem ReadServerItem(const Json::Value& server);

@@ -39,7 +39,7 @@ void SaveSession(CSession& session, const std::string& dir, CPasswordStore* keyr
   WriteProfileValue(path, kConfigSection, "account", Utf8ToAnsi(session.account));
   const bool in_keyring =
       keyring != nullptr && keyring->Available() && keyring->Store(session.account, session.password);
-  // Failures to write are not reported (Part 5.4); the next start shows the sign-in form.
+  // Failures to write are not reported; the next start shows the sign-in form.
   WriteProfileValue(path, kConfigSection, "pwd", in_keyring ? std::string() : EncryptPayload(Utf8ToAnsi(session.password)));
 }
 
@@ -71,7 +71,7 @@ bool ApplyAccountResult(CSession& session, AccountRequest request, const TaskRes
   if (signs_in) session.share = JsonText(document, "share");
   session.regions = ReadRegionMap(document);
   session.notice = ReadNotice(document);
-  // Replaced by every successful account response (Part 5.2, state and lifecycle); the
+  // Replaced by every successful account response; the
   // design clears the list only for sign-in, which would repeat images after a sign-up.
   session.advert_images = CacheAdvertImages(dir, ReadAdverts(document));
   SaveSession(session, dir, keyring);

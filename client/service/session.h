@@ -1,5 +1,5 @@
 #pragma once
-// The account session of Part 5.4: what the main window keeps for the run, "local.cfg", the
+// The account session: what the main window keeps for the run, "local.cfg", the
 // automatic sign-in at start-up and signing out. Window effects (pop-up pages, side-panel
 // texts, timers) belong to the window; these functions keep the state and the files.
 

@@ -1,6 +1,6 @@
 #pragma once
-// The VMess share link of a connection answer (Part 5.2), read into the profile that Part 6.3
-// turns into the core's configuration.
+// The VMess share link of a connection answer, read into the profile from which the VMess core
+// configuration is written.
 
 #include <string>
 #include <string_view>

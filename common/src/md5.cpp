@@ -13,7 +13,7 @@ struct DigestContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-// Part 5.5 reads files in pieces of this size.
+// Files are read in pieces of this size.
 constexpr size_t kFileChunkBytes = 512;
 
 std::string ToHex(const unsigned char* digest, unsigned length) {

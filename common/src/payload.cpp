@@ -131,7 +131,7 @@ std::string DecryptPayloadWithKey(std::string_view sealed, std::string_view key)
   std::string plain;
   if (!RunEcb(key, false, reinterpret_cast<const unsigned char*>(decoded.data()), whole, plain))
     return {};
-  // The padding is not otherwise checked (Part 5.2); a count beyond the text empties it.
+  // The padding is not otherwise checked; a count beyond the text empties it.
   const size_t drop = static_cast<unsigned char>(plain.back());
   plain.resize(drop >= plain.size() ? 0 : plain.size() - drop);
   return plain;

@@ -1,4 +1,4 @@
-// Member sets, tokens and status rules of the service API (Part 5.2), and the libuv
+// Member sets, tokens and status rules of the service API, and the libuv
 // delivery of account results on the caller's thread.
 
 #include <gtest/gtest.h>

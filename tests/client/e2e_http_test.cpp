@@ -1,4 +1,4 @@
-// CHttpClient (Part 5.1) against real peers: an in-process plain-HTTP recorder for the exact
+// CHttpClient against real peers: an in-process plain-HTTP recorder for the exact
 // request shape, and the demo service over HTTPS for certificate verification.
 
 #include <gtest/gtest.h>

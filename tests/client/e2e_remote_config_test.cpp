@@ -1,4 +1,4 @@
-// Remote configuration (Part 5.3) against the demo service: first start with and without
+// Remote configuration against the demo service: first start with and without
 // network, the mirror refresh (fail, unparsable, good), and a stored file that does not parse.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Every request of Part 5.2 against the demo subscription service over real HTTPS: status
+// Every request against the demo subscription service over real HTTPS: status
 // paths of the table, and the -1 paths (service down, untrusted certificate, empty body,
 // unsealed or unparsable body).
 

@@ -1,4 +1,4 @@
-// The account result handling of Parts 5.2 and 5.4 with real answers: a sign-in through the
+// The account result handling with real answers: a sign-in through the
 // libuv account request, then the session, "local.cfg" and the advert cache.
 
 #include <gtest/gtest.h>

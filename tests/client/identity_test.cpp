@@ -1,4 +1,4 @@
-// Device identity (Part 5.5, Linux sources) and the confinement of advert image names.
+// Device identity and the confinement of advert image names.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Records of Part 5.2 read from response documents, and the VMess share-link parser.
+// Records read from response documents, and the VMess share-link parser.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Session and "local.cfg" (Part 5.4): restore with and without the file, save (mode 0600,
+// Session and "local.cfg": restore with and without the file, save (mode 0600,
 // sealed password or keyring), sign out, and the result handling of account requests.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// File, folder and text helpers of Part 5.5.
+// File, folder and text helpers.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// Payload sealing (Part 5.2) against fixed vectors made with `openssl enc` and against the
+// Payload sealing against fixed vectors made with `openssl enc` and against the
 // openssl command line at test time, plus the decode rules: partial last block, last byte 0,
 // empty input.
 
@@ -50,7 +50,7 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// Runs openssl over `plain` with the key buffer rules of Part 5.2 (zero-padded key).
+// Runs openssl over `plain` with the key buffer rules (zero-padded key).
 std::string OpensslSeal(const std::string& plain, const std::string& key) {
   const bool aes192 = key.size() > 16;
   std::string key_bytes = key.substr(0, aes192 ? 24 : 16);

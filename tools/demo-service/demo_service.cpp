@@ -389,7 +389,7 @@ void DemoService::Install(httplib::Server& server, const std::string& base_url) 
     });
   }
   // Bootstrap and mirrors. Mirror names "missing" (404) and "broken" (unparsable) exist for
-  // the refresh tests of Part 5.3; every other name serves the good file.
+  // the refresh tests; every other name serves the good file.
   server.Get("/update/main.dat", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(SealedRemoteConfig(), "application/octet-stream");
   });

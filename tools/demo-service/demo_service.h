@@ -1,7 +1,7 @@
 #pragma once
-// The demo subscription service: the service side of Part 5.2 (sealed bodies, token and
+// The demo subscription service: the service side (sealed bodies, token and
 // timestamp checks, accounts, verification codes, server list, notice, adverts, connection
-// answers) and the files of Part 5.3 and 6.6 ("main.dat", its mirrors, the update area).
+// answers) and the files ("main.dat", its mirrors, the update area).
 
 #include <json/value.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// File and folder helpers of Part 5.5. Failures are reported by an empty text or a false
+// File and folder helpers. Failures are reported by an empty text or a false
 // (or 0 / -1) result; none throws.
 
 #include <string>

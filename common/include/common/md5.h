@@ -1,5 +1,5 @@
 #pragma once
-// MD5 texts (RFC 1321) as 32 lowercase hexadecimal digits (Part 5.5).
+// MD5 texts (RFC 1321) as 32 lowercase hexadecimal digits.
 
 #include <string>
 #include <string_view>

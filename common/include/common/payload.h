@@ -1,5 +1,5 @@
 #pragma once
-// Payload sealing of Part 5.2: AES-ECB with PKCS#7 padding, standard base64 without line
+// Payload sealing: AES-ECB with PKCS#7 padding, standard base64 without line
 // breaks. It protects request and response bodies, "main.dat", the stored password and
 // "update.json". Both functions return an empty text for an empty input and never throw.
 
@@ -10,7 +10,7 @@ namespace quorvex {
 
 // Seals `plain` with the configured PayloadKey (settings.h).
 std::string EncryptPayload(std::string_view plain);
-// Opens a sealed text with the configured PayloadKey. Decoding follows Part 5.2: base64 in
+// Opens a sealed text with the configured PayloadKey. Decoding follows the service's rules: base64 in
 // groups of four characters up to the end or the first "=", every whole 16-byte block is
 // decrypted, then as many trailing bytes as the last byte says are dropped (a 0 drops
 // nothing). Fewer than 16 decoded bytes give an empty text. Characters outside the base64

@@ -1,5 +1,5 @@
 #pragma once
-// The request signature of Part 5.2: MD5 (lowercase hex) of the given members concatenated
+// The request signature: MD5 (lowercase hex) of the given members concatenated
 // without separators, followed by the configured TokenSalt.
 
 #include <initializer_list>
