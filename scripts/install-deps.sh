@@ -10,6 +10,8 @@ packages=(
   libgtest-dev
   # tests and demo: real peers and tools
   shadowsocks-libev curl openssl python3 procps iproute2
+  # a real Secret Service for the keyring tests (on a private session bus)
+  gnome-keyring dbus-bin dbus-daemon
   # fuzzing and sanitizers
   clang-14 libclang-rt-14-dev
 )
