@@ -84,6 +84,32 @@ TEST_F(ServiceApiTest, SignInSuccessCarriesAccountResponse) {
   EXPECT_EQ(ReadAdverts(document).size(), 2u);
 }
 
+TEST_F(ServiceApiTest, RequestsArriveAsStyledJsonWithTheirMembers) {
+  const RequestContext context = CurrentRequestContext();
+  std::string md5;
+  struct Case {
+    const char* route;
+    Json::Value request;
+  } cases[] = {
+      {"login", BuildSignInRequest(test::kFreeEmail, test::kFreePassword, context)},
+      {"register", BuildSignUpRequest("styled-" + std::to_string(::getpid()) + "@example.org", "styled-pass", context)},
+      {"forget", BuildSendCodeRequest(test::kFreeEmail, context)},
+      {"forget", BuildResetPasswordRequest(test::kFreeEmail, "123456", "whatever-1", context)},
+      {"connect", BuildConnectRequest(1, test::kFreeEmail, test::kFreePassword, "101", md5, context)},
+  };
+  for (const Case& c : cases) {
+    const TaskResult result = SendServiceRequest(Url(c.route), c.request);
+    EXPECT_NE(result.code, -1) << c.route;
+    // The service opened exactly the styled text, found every member and accepted the token.
+    EXPECT_EQ(service_->LastRequest(c.route), StyledJson(c.request)) << c.route;
+    EXPECT_NE(FailureText(AccountRequest::kSignIn, result), "Invalid request.") << c.route;
+    EXPECT_NE(FailureText(AccountRequest::kSignIn, result), "Invalid request signature.") << c.route;
+  }
+  Json::Value missing = BuildSignInRequest(test::kFreeEmail, test::kFreePassword, context);
+  missing.removeMember("uuid");
+  EXPECT_EQ(FailureText(AccountRequest::kSignIn, SendServiceRequest(Url("login"), missing)), "Invalid request.");
+}
+
 TEST_F(ServiceApiTest, SignInStatusPaths) {
   const TaskResult wrong = SignIn(test::kFreeEmail, "wrong password");
   EXPECT_EQ(wrong.code, 0);

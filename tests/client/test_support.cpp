@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "service/json_util.h"
+
 namespace quorvex::test {
 namespace fs = std::filesystem;
 namespace {
@@ -96,7 +98,8 @@ bool DemoService::Start(const std::string& data, const std::vector<std::string>&
   const std::string port_file = folder_.Path() + "port";
   std::vector<std::string> args = {DEMO_SERVICE_BINARY, "--cert", certificates.server_cert, "--key",
                                    certificates.server_key, "--data", data.empty() ? ShippedDemoData() : data,
-                                   "--port-file", port_file, "--codes-file", folder_.Path() + "codes.txt"};
+                                   "--port-file", port_file, "--codes-file", folder_.Path() + "codes.txt",
+                                   "--request-log", folder_.Path() + "requests.log"};
   args.insert(args.end(), extra.begin(), extra.end());
   const std::string log = folder_.Path() + "service.log";
   pid_ = ::fork();
@@ -144,6 +147,16 @@ std::string DemoService::LastCode(const std::string& email) const {
   std::string who, code, last;
   while (lines >> who >> code) {
     if (who == email) last = code;
+  }
+  return last;
+}
+
+std::string DemoService::LastRequest(const std::string& route) const {
+  std::istringstream lines(ReadAll(folder_.Path() + "requests.log"));
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    Json::Value entry;
+    if (ParseJsonObject(line, entry) && JsonText(entry, "route") == route) last = JsonText(entry, "body");
   }
   return last;
 }

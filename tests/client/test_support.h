@@ -53,6 +53,9 @@ class DemoService {
   // Verification codes written by the service ("email code" lines): the last code for email.
   std::string LastCode(const std::string& email) const;
   std::string Log() const;
+  // The last request body the service opened on `route` ("login", "register", "forget",
+  // "connect"), as the client printed it.
+  std::string LastRequest(const std::string& route) const;
 
  private:
   TempFolder folder_{"demo"};

@@ -106,6 +106,17 @@ void DemoService::Log(const std::string& line) const {
   std::cout << line << std::endl;
 }
 
+void DemoService::LogRequest(const std::string& route, const std::string& body) const {
+  if (options_.request_log.empty()) return;
+  Json::Value entry(Json::objectValue);
+  entry["route"] = route;
+  entry["body"] = body;
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::ofstream(options_.request_log, std::ios::app) << Json::writeString(builder, entry) << "\n";
+}
+
 std::string DemoService::Substitute(const std::string& text) const {
   std::string out = text;
   for (size_t at = out.find("{base}"); at != std::string::npos; at = out.find("{base}", at + base_url_.size()))
@@ -336,16 +347,39 @@ DemoService::Reply DemoService::Seal(const Json::Value& document, const Account*
   return reply;
 }
 
+// The members each request must carry (Part 5.2).
+std::vector<const char*> RequiredMembers(const std::string& route, int type) {
+  std::vector<const char*> members = {"email", "timestamp", "os", "version", "token", "deviceid", "uuid"};
+  if (route == "login" || route == "register") members.push_back("password");
+  if (route == "forget") members.push_back("type");
+  if (route == "forget" && type == 2) members.insert(members.end(), {"vcode", "password"});
+  if (route == "connect") members.insert(members.end(), {"type", "password", "serverid", "md5"});
+  return members;
+}
+
 DemoService::Reply DemoService::Answer(const std::string& sealed_body, const char* route) {
   Json::Value request;
-  if (!ParseObject(quorvex::DecryptPayload(sealed_body), request)) {
-    Log(std::string(route) + ": refused an unsealed or unreadable body");
+  const std::string opened = quorvex::DecryptPayload(sealed_body);
+  const std::string name = route;
+  if (!ParseObject(opened, request)) {
+    Log(name + ": refused an unsealed or unreadable body");
+    return Seal(Failure(kStatusFailure, "Invalid request."), nullptr);
+  }
+  LogRequest(name, opened);
+  const int type = request["type"].isInt() ? request["type"].asInt() : 0;
+  for (const char* member : RequiredMembers(name, type)) {
+    if (!request.isMember(member)) {
+      Log(name + ": refused a request without \"" + member + "\"");
+      return Seal(Failure(kStatusFailure, "Invalid request."), nullptr);
+    }
+  }
+  if (Text(request, "os") != "pc" || Text(request, "deviceid").size() != 32) {
+    Log(name + ": refused a request from an unknown client");
     return Seal(Failure(kStatusFailure, "Invalid request."), nullptr);
   }
   const std::string email = Text(request, "email");
   const std::string timestamp = Text(request, "timestamp");
   std::string expected;
-  const std::string name = route;
   if (name == "login" || name == "register") {
     expected = quorvex::MakeToken({email, Text(request, "password"), timestamp});
   } else if (name == "forget") {

@@ -28,6 +28,7 @@ struct Options {
   std::string codes_path;   // verification codes are appended here ("email code")
   std::string update_dir;   // the update download area; "" for the data file's folder + "update"
   std::string images_dir;   // advert images; "" for the data file's folder + "images"
+  std::string request_log;  // each opened request body is appended here as a JSON line
   std::vector<SsServer> ss_servers;
   long max_clock_skew_seconds = 300;
 };
@@ -70,6 +71,7 @@ class DemoService {
   std::string Substitute(const std::string& text) const;
   Json::Value SubstituteAll(const Json::Value& value) const;
   void Log(const std::string& line) const;
+  void LogRequest(const std::string& route, const std::string& body) const;
 
   Options options_;
   std::string base_url_;

@@ -2,7 +2,7 @@
 //
 // usage: quorvex-demo-service --cert FILE --key FILE [--data FILE] [--host 127.0.0.1]
 //          [--port N] [--port-file FILE] [--codes-file FILE] [--update-dir DIR]
-//          [--images-dir DIR] [--ss-server HOST:PORT:METHOD:PASSWORD]...
+//          [--images-dir DIR] [--request-log FILE] [--ss-server HOST:PORT:METHOD:PASSWORD]...
 //
 // Port 0 (the default) takes a free port; the chosen one is printed and written to
 // --port-file. SIGTERM or SIGINT stops it. PayloadKey and TokenSalt are the client's build
@@ -46,6 +46,7 @@ bool ParseSsServer(const std::string& text, demo::SsServer& out) {
 int Usage() {
   std::cerr << "usage: quorvex-demo-service --cert FILE --key FILE [--data FILE] [--host H] [--port N]\n"
                "         [--port-file FILE] [--codes-file FILE] [--update-dir DIR] [--images-dir DIR]\n"
+               "         [--request-log FILE]\n"
                "         [--ss-server HOST:PORT:METHOD:PASSWORD]...\n";
   return 2;
 }
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     else if (arg == "--codes-file" && has_value) options.codes_path = value();
     else if (arg == "--update-dir" && has_value) options.update_dir = value();
     else if (arg == "--images-dir" && has_value) options.images_dir = value();
+    else if (arg == "--request-log" && has_value) options.request_log = value();
     else if (arg == "--ss-server" && has_value) {
       demo::SsServer ss;
       if (!ParseSsServer(value(), ss)) return Usage();
