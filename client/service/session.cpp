@@ -69,7 +69,7 @@ bool ApplyAccountResult(CSession& session, AccountRequest request, const TaskRes
   if (signs_in) session.share = JsonText(document, "share");
   session.regions = ReadRegionMap(document);
   session.notice = ReadNotice(document);
-  // Replaced by every successful account response (Part 5.2, state and lifecycle); the
+  // Replaced by every successful account response; the
   // design clears the list for sign-in only, which would repeat images after a sign-up.
   session.advert_images = CacheAdvertImages(dir, ReadAdverts(document));
   SaveSession(session, dir, keyring);

@@ -347,7 +347,7 @@ DemoService::Reply DemoService::Seal(const Json::Value& document, const Account*
   return reply;
 }
 
-// The members each request must carry (Part 5.2).
+// The members each request must carry.
 std::vector<const char*> RequiredMembers(const std::string& route, int type) {
   std::vector<const char*> members = {"email", "timestamp", "os", "version", "token", "deviceid", "uuid"};
   if (route == "login" || route == "register") members.push_back("password");
