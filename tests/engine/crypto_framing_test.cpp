@@ -205,6 +205,21 @@ TEST_P(CryptoChunkingTest, AnySplitGivesTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, CryptoChunkingTest, ::testing::ValuesIn(ChunkCases()));
 
+// The relay reads up to 65507 bytes at a time, so after the first read a stream sits
+// inside a block and the output of the next call lands anywhere; a long stream read that
+// way decrypts to the same bytes (the CFB ciphers realign such calls internally).
+TEST_P(CryptoMethodTest, RelaySizedReadsOfALongStream) {
+  const Bytes key(32, 0x5a);
+  const Bytes message = Message(300000);
+  auto sender = crypto_test::MakeKeyed(GetParam(), key, Bytes(16, 0x21));
+  const Bytes wire = EncryptAll(*sender, message);
+  auto receiver = crypto_test::MakeKeyed(GetParam(), key, Bytes(16, 0x77));
+  Bytes plain;
+  for (const Bytes& piece : crypto_test::Split(wire, {65507, 3, 65507, 1000}))
+    plain = Concat(plain, DecryptAll(*receiver, piece));
+  EXPECT_EQ(plain, message);
+}
+
 // ChaCha20: 100 bytes as 1, 63 and 36 match one call; the byte count tracks the position
 // (the second piece starts at offset 1 of block 0, the third at offset 0 of block 1).
 TEST(CryptoChaCha20Test, PiecesOf1And63And36MatchOneCall) {
