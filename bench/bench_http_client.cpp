@@ -64,8 +64,9 @@ int OpenWebConnection(uint16_t socksPort, uint16_t webPort) {
 
 FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs) {
   FetchResult result;
-  std::string request = "GET /bytes/" + std::to_string(size) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " +
-                        (closeAfter ? "close" : "keep-alive") + "\r\n\r\n";
+  std::string request = "GET /bytes/" + std::to_string(size) +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + (closeAfter ? "close" : "keep-alive") +
+                        "\r\n\r\n";
   if (!SendAllBytes(fd, request.data(), request.size())) {
     result.error = "request not sent";
     return result;

@@ -45,8 +45,8 @@ void SsServerPeer::Stop() { process_.Stop(SIGTERM); }
 
 bool TunnelProcess::Start(const std::string& cli, uint16_t serverPort, const std::string& method,
                           const std::string& passwordFile, const std::string& workFolder) {
-  std::vector<std::string> argv = {cli,      "tunnel", "--server",        "127.0.0.1:" + std::to_string(serverPort),
-                                   "--method", method, "--password-file", passwordFile};
+  std::vector<std::string> argv = {cli,        "tunnel", "--server",        "127.0.0.1:" + std::to_string(serverPort),
+                                   "--method", method,   "--password-file", passwordFile};
   if (!process_.Start(argv, workFolder + "/tunnel-" + method + ".log")) return false;
   std::string line = process_.WaitForLine("socks port ", kStartLimit);
   if (line.empty()) return false;

@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,9 +79,9 @@ struct Download {
   bool intact = false;
   std::string error;
   double seconds = 0;
-  double engineCpu = 0;    // CPU seconds of the engine process during the transfer
+  double engineCpu = 0;     // CPU seconds of the engine process during the transfer
   double engineSystem = 0;  // of which in the kernel
-  double serverCpu = 0;    // of ss-server
+  double serverCpu = 0;     // of ss-server
   double MegabytesPerSecond(uint64_t bytes) const { return static_cast<double>(bytes) / seconds / 1e6; }
 };
 
@@ -136,8 +136,7 @@ Download RunDownload(uint16_t socksPort, uint16_t webPort, uint64_t bytes, pid_t
     result.error = "connection refused";
     return result;
   }
-  const double engineBefore = CpuOf(engine), engineSystemBefore = SystemCpuOf(engine),
-               serverBefore = CpuOf(server);
+  const double engineBefore = CpuOf(engine), engineSystemBefore = SystemCpuOf(engine), serverBefore = CpuOf(server);
   const auto start = std::chrono::steady_clock::now();
   FetchResult fetch = FetchBytes(fd, bytes, true, kTransferTimeoutMs);
   result.seconds = SecondsSince(start);
@@ -270,9 +269,12 @@ Idle RunIdle(uint16_t socksPort, uint16_t webPort, int count, pid_t engine) {
 // CPU second: 1073.7 / it is openssl's CPU seconds per GiB, comparable with the engine's.
 double OpensslMegabytesPerSecond(const std::string& method) {
   std::string cipher = method;
-  if (method.rfind("chacha20", 0) == 0) cipher = "chacha20";
-  else if (method.rfind("rc4", 0) == 0) cipher = "rc4";
-  else if (method == "salsa20" || method == "none" || method == "table") return NAN;
+  if (method.rfind("chacha20", 0) == 0)
+    cipher = "chacha20";
+  else if (method.rfind("rc4", 0) == 0)
+    cipher = "rc4";
+  else if (method == "salsa20" || method == "none" || method == "table")
+    return NAN;
   // Older ciphers live in OpenSSL 3's legacy provider.
   for (bool legacy : {false, true}) {
     std::vector<std::string> argv = {"openssl", "speed", "-mr", "-seconds", "1", "-bytes", "16384"};
@@ -304,12 +306,14 @@ void PrintDownload(const MethodResult& r, uint64_t bytes) {
     return;
   }
   const double cpu = r.tunnel.engineCpu / gib;
-  std::printf("  download   tunnel %7.1f MB/s, direct %7.1f MB/s, ratio %.2f; engine CPU %.2f s/GiB (%.2f in the kernel)",
-              r.tunnel.MegabytesPerSecond(bytes), r.direct.MegabytesPerSecond(bytes),
-              r.tunnel.MegabytesPerSecond(bytes) / r.direct.MegabytesPerSecond(bytes), cpu, r.tunnel.engineSystem / gib);
+  std::printf(
+      "  download   tunnel %7.1f MB/s, direct %7.1f MB/s, ratio %.2f; engine CPU %.2f s/GiB (%.2f in the kernel)",
+      r.tunnel.MegabytesPerSecond(bytes), r.direct.MegabytesPerSecond(bytes),
+      r.tunnel.MegabytesPerSecond(bytes) / r.direct.MegabytesPerSecond(bytes), cpu, r.tunnel.engineSystem / gib);
   if (auto target = CpuTargetFor(r.method)) std::printf(" (target <= %.2f: %s)", *target, Verdict(cpu <= *target));
   std::printf("; ss-server %.2f s/GiB (engine/ss-server %.2f); openssl speed %.0f MB/s (%.2f CPU s/GiB)\n",
-              r.tunnel.serverCpu / gib, r.tunnel.engineCpu / r.tunnel.serverCpu, r.opensslMBps, kGiB / 1e6 / r.opensslMBps);
+              r.tunnel.serverCpu / gib, r.tunnel.engineCpu / r.tunnel.serverCpu, r.opensslMBps,
+              kGiB / 1e6 / r.opensslMBps);
 }
 
 void PrintRequests(const MethodResult& r) {
@@ -321,11 +325,13 @@ void PrintRequests(const MethodResult& r) {
     return;
   }
   const double addedP50 = t.Percentile(0.5) - d.Percentile(0.5), addedP99 = t.Percentile(0.99) - d.Percentile(0.99);
-  std::printf("  requests   %zu: tunnel %.0f/s (target >= %.0f: %s), direct %.0f/s; latency p50 %.3f ms (direct %.3f), "
-              "p99 %.3f ms (direct %.3f); added p50 %.3f ms, p99 %.3f ms (target <= %.1f: %s); engine CPU %.0f us/request\n",
-              t.latenciesMs.size(), t.PerSecond(), kMinRequestsPerSecond, Verdict(t.PerSecond() >= kMinRequestsPerSecond),
-              d.PerSecond(), t.Percentile(0.5), d.Percentile(0.5), t.Percentile(0.99), d.Percentile(0.99), addedP50, addedP99,
-              kMaxAddedP99Ms, Verdict(addedP99 <= kMaxAddedP99Ms), t.engineCpu / static_cast<double>(t.latenciesMs.size()) * 1e6);
+  std::printf(
+      "  requests   %zu: tunnel %.0f/s (target >= %.0f: %s), direct %.0f/s; latency p50 %.3f ms (direct %.3f), "
+      "p99 %.3f ms (direct %.3f); added p50 %.3f ms, p99 %.3f ms (target <= %.1f: %s); engine CPU %.0f us/request\n",
+      t.latenciesMs.size(), t.PerSecond(), kMinRequestsPerSecond, Verdict(t.PerSecond() >= kMinRequestsPerSecond),
+      d.PerSecond(), t.Percentile(0.5), d.Percentile(0.5), t.Percentile(0.99), d.Percentile(0.99), addedP50, addedP99,
+      kMaxAddedP99Ms, Verdict(addedP99 <= kMaxAddedP99Ms),
+      t.engineCpu / static_cast<double>(t.latenciesMs.size()) * 1e6);
 }
 
 void PrintIdle(const MethodResult& r) {
@@ -335,10 +341,11 @@ void PrintIdle(const MethodResult& r) {
     return;
   }
   const double beyondStack = idle.residentKiBPerConnection - idle.stackKiBPerConnection;
-  std::printf("  idle       %d connections: engine resident %.1f KiB each, of which %.1f KiB in thread stacks; "
-              "beyond the stack %.1f KiB (target <= %.0f: %s); virtual %.0f KiB, %ld threads added\n",
-              idle.opened, idle.residentKiBPerConnection, idle.stackKiBPerConnection, beyondStack, kMaxIdleKiBBeyondStack,
-              Verdict(beyondStack <= kMaxIdleKiBBeyondStack), idle.virtualKiBPerConnection, idle.threadsAdded);
+  std::printf(
+      "  idle       %d connections: engine resident %.1f KiB each, of which %.1f KiB in thread stacks; "
+      "beyond the stack %.1f KiB (target <= %.0f: %s); virtual %.0f KiB, %ld threads added\n",
+      idle.opened, idle.residentKiBPerConnection, idle.stackKiBPerConnection, beyondStack, kMaxIdleKiBBeyondStack,
+      Verdict(beyondStack <= kMaxIdleKiBBeyondStack), idle.virtualKiBPerConnection, idle.threadsAdded);
 }
 
 // Why a method's run is not intact (set-up, a transfer, or a request failed), or "".
@@ -368,7 +375,8 @@ std::string RandomPassword() {
   return password;
 }
 
-MethodResult RunMethod(const Options& options, const std::string& method, BenchWebServer& web, const std::string& work) {
+MethodResult RunMethod(const Options& options, const std::string& method, BenchWebServer& web,
+                       const std::string& work) {
   MethodResult r;
   r.method = method;
   const std::string password = RandomPassword();
@@ -426,8 +434,8 @@ void PrintSummary(const std::vector<MethodResult>& results, const Options& optio
     std::printf("%-16s %9.1f %9.1f %6.2f %12.2f %7s %12.2f %11.2f %13.2f %8.0f %8.3f %9.1f\n", r.method.c_str(),
                 r.tunnel.MegabytesPerSecond(options.downloadBytes), r.direct.MegabytesPerSecond(options.downloadBytes),
                 r.tunnel.MegabytesPerSecond(options.downloadBytes) / r.direct.MegabytesPerSecond(options.downloadBytes),
-                r.tunnel.engineCpu / gib, target,
-                r.tunnel.serverCpu / gib, r.tunnel.engineCpu / r.tunnel.serverCpu, kGiB / 1e6 / r.opensslMBps, r.tunnelRequests.PerSecond(),
+                r.tunnel.engineCpu / gib, target, r.tunnel.serverCpu / gib, r.tunnel.engineCpu / r.tunnel.serverCpu,
+                kGiB / 1e6 / r.opensslMBps, r.tunnelRequests.PerSecond(),
                 r.tunnelRequests.Percentile(0.99) - r.directRequests.Percentile(0.99),
                 r.idle.residentKiBPerConnection - r.idle.stackKiBPerConnection);
   }
@@ -475,7 +483,9 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--rounds=", 0) == 0 && ParseCount(after("--rounds="), 1, &value)) {
       options.rounds = static_cast<int>(value);
     } else if (arg.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: %s [--cli=PATH] [--download-mib=N] [--requests=N] [--idle=N] [--rounds=N] [METHOD...]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--cli=PATH] [--download-mib=N] [--requests=N] [--idle=N] [--rounds=N] [METHOD...]\n",
+                   argv[0]);
       return 2;
     } else {
       options.methods.push_back(arg);
@@ -505,8 +515,9 @@ int main(int argc, char** argv) {
   std::printf("tunnel benchmark: %s; %u CPUs, load average %.2f at start\n", options.cli.c_str(),
               std::thread::hardware_concurrency(), load[0]);
   if (load[0] > kBusyLoadAverage)
-    std::printf("note: other work is running; it shares the cores with the tunnel, so rates drop and latencies "
-                "spread\n");
+    std::printf(
+        "note: other work is running; it shares the cores with the tunnel, so rates drop and latencies "
+        "spread\n");
   std::vector<MethodResult> results;
   bool allIntact = true;
   for (const std::string& method : options.methods) {
@@ -519,7 +530,9 @@ int main(int argc, char** argv) {
   }
   PrintSummary(results, options);
   web.Stop();
-  if (allIntact) std::filesystem::remove_all(work);
-  else std::printf("logs kept in %s\n", work.c_str());
+  if (allIntact)
+    std::filesystem::remove_all(work);
+  else
+    std::printf("logs kept in %s\n", work.c_str());
   return allIntact ? 0 : 1;
 }

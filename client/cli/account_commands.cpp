@@ -79,7 +79,8 @@ class AccountContext {
            " could not be fetched (set QUORVEX_BOOTSTRAP_URL and QUORVEX_CA_BUNDLE for another service)");
       return false;
     }
-    if (outcome.result && outcome.result->code != 1) std::fprintf(stderr, "quorvex-cli: %s\n", outcome.result->message.c_str());
+    if (outcome.result && outcome.result->code != 1)
+      std::fprintf(stderr, "quorvex-cli: %s\n", outcome.result->message.c_str());
     return true;
   }
 
@@ -122,9 +123,9 @@ class AccountContext {
 
   bool SignIn(const std::string& email, const std::string& password) {
     session_.password = password;
-    return Run(AccountRequest::kSignIn,
-               [email, password] { return BuildSignInRequest(email, password, CurrentRequestContext()); },
-               config_.loginURL);
+    return Run(
+        AccountRequest::kSignIn,
+        [email, password] { return BuildSignInRequest(email, password, CurrentRequestContext()); }, config_.loginURL);
   }
 
   void PrintAccount() const {
@@ -239,9 +240,10 @@ int RunSignUpCommand(int argc, char** argv) {
   if (!context.ObtainPassword(options, true, "Choose a password: ", password)) return kExitFailure;
   context.session().password = password;
   const std::string email = options.email;
-  if (!context.Run(AccountRequest::kSignUp,
-                   [email, password] { return BuildSignUpRequest(email, password, CurrentRequestContext()); },
-                   context.config().regURL))
+  if (!context.Run(
+          AccountRequest::kSignUp,
+          [email, password] { return BuildSignUpRequest(email, password, CurrentRequestContext()); },
+          context.config().regURL))
     return kExitFailure;
   std::printf("Account created.\n");
   context.PrintAccount();
@@ -254,8 +256,9 @@ int RunSendCodeCommand(int argc, char** argv) {
   AccountContext context;
   if (!context.LoadRemoteConfig() || !EmailAsAsked(context, options)) return kExitFailure;
   const std::string email = options.email;
-  if (!context.Run(AccountRequest::kSendCode, [email] { return BuildSendCodeRequest(email, CurrentRequestContext()); },
-                   context.config().forgetURL))
+  if (!context.Run(
+          AccountRequest::kSendCode, [email] { return BuildSendCodeRequest(email, CurrentRequestContext()); },
+          context.config().forgetURL))
     return kExitFailure;
   std::printf("A verification code was sent to %s; then run: quorvex-cli reset-password %s --code CODE\n",
               email.c_str(), email.c_str());
@@ -265,7 +268,8 @@ int RunSendCodeCommand(int argc, char** argv) {
 int RunResetPasswordCommand(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, true, options)) return kExitUsage;
-  if (!options.has_code) return Fail("usage: quorvex-cli reset-password [EMAIL] --code C [--password-file F]"), kExitUsage;
+  if (!options.has_code)
+    return Fail("usage: quorvex-cli reset-password [EMAIL] --code C [--password-file F]"), kExitUsage;
   AccountContext context;
   if (!context.LoadRemoteConfig() || !EmailAsAsked(context, options)) return kExitFailure;
   std::string password;
@@ -274,11 +278,10 @@ int RunResetPasswordCommand(int argc, char** argv) {
   // password was in memory, which would save a stale one).
   context.session().password = password;
   const std::string email = options.email, code = options.code;
-  if (!context.Run(AccountRequest::kResetPassword,
-                   [email, code, password] {
-                     return BuildResetPasswordRequest(email, code, password, CurrentRequestContext());
-                   },
-                   context.config().forgetURL))
+  if (!context.Run(
+          AccountRequest::kResetPassword,
+          [email, code, password] { return BuildResetPasswordRequest(email, code, password, CurrentRequestContext()); },
+          context.config().forgetURL))
     return kExitFailure;
   std::printf("Password changed.\n");
   context.PrintAccount();
@@ -312,9 +315,9 @@ int RunConfigCommand(int argc, char** argv) {
   const CRemoteConfig& config = context.config();
   std::printf("main.dat     %smain.dat\nbootstrap    %s\n", context.dir().c_str(), BootstrapUrl().c_str());
   const std::pair<const char*, const std::string*> urls[] = {
-      {"loginURL", &config.loginURL}, {"regURL", &config.regURL},   {"forgetURL", &config.forgetURL},
-      {"connectURL", &config.connectURL}, {"payURL", &config.payURL}, {"helpURL", &config.helpURL},
-      {"chatURL", &config.chatURL}, {"downloadURL", &config.downloadURL}};
+      {"loginURL", &config.loginURL},     {"regURL", &config.regURL},          {"forgetURL", &config.forgetURL},
+      {"connectURL", &config.connectURL}, {"payURL", &config.payURL},          {"helpURL", &config.helpURL},
+      {"chatURL", &config.chatURL},       {"downloadURL", &config.downloadURL}};
   for (const auto& [name, value] : urls) std::printf("%-12s %s\n", name, value->c_str());
   for (const std::string& mirror : config.mainURL) std::printf("%-12s %s\n", "mainURL", mirror.c_str());
   for (const auto& [path, md5] : config.windows) std::printf("%-12s %s %s\n", "windows", md5.c_str(), path.c_str());

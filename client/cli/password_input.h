@@ -8,4 +8,3 @@ bool ReadPasswordFile(const std::string& path, std::string& password);
 // Prompts on the terminal with echo off; reads a line from standard input when it is not a
 // terminal. False at end of input.
 bool PromptPassword(const char* prompt, std::string& password);
-

@@ -72,8 +72,8 @@ void PrintCounters(const EngineLibrary& engine) {
 }  // namespace
 
 int RunTunnelCommand(int argc, char** argv) {
-  static const char* const kOptions[] = {"--server", "--method",    "--password-file", "--protocol",
-                                         "--protocol-param", "--obfs", "--obfs-param", "--port"};
+  static const char* const kOptions[] = {"--server",         "--method", "--password-file", "--protocol",
+                                         "--protocol-param", "--obfs",   "--obfs-param",    "--port"};
   std::map<std::string, std::string> options = {{"--protocol", "origin"}, {"--obfs", "plain"}, {"--port", "0"}};
   for (int i = 0; i < argc; ++i) {
     std::string option = argv[i];
@@ -87,7 +87,8 @@ int RunTunnelCommand(int argc, char** argv) {
   const std::string server = options["--server"];
   auto colon = server.rfind(':');
   uint16_t serverPort = 0, localPort = 0;
-  if (server.empty() || colon == std::string::npos || colon == 0 || !ParsePort(server.substr(colon + 1), false, &serverPort))
+  if (server.empty() || colon == std::string::npos || colon == 0 ||
+      !ParsePort(server.substr(colon + 1), false, &serverPort))
     return Fail("--server HOST:PORT is required (port 1-65535)");
   const std::string host = server.substr(0, colon);
   if (!ParsePort(options["--port"], true, &localPort)) return Fail("--port must be 0-65535");

@@ -38,8 +38,8 @@ std::string DeviceIdSource() {
   unsigned long long memory = 0;
   if (::sysinfo(&info) == 0) memory = static_cast<unsigned long long>(info.totalram) * info.mem_unit;
   const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return std::string(host) + "." + std::to_string(processors > 0 ? processors : 1) + "." +
-         std::to_string(memory) + "." + ProcessorSignature();
+  return std::string(host) + "." + std::to_string(processors > 0 ? processors : 1) + "." + std::to_string(memory) +
+         "." + ProcessorSignature();
 }
 
 std::string DeviceId() {
@@ -59,8 +59,6 @@ std::string MachineUuidFrom(const std::string& product_uuid_path, const std::str
   return FirstLine(machine_id_path);
 }
 
-std::string MachineUuid() {
-  return MachineUuidFrom("/sys/class/dmi/id/product_uuid", "/etc/machine-id");
-}
+std::string MachineUuid() { return MachineUuidFrom("/sys/class/dmi/id/product_uuid", "/etc/machine-id"); }
 
 }  // namespace quorvex

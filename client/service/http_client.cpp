@@ -81,8 +81,7 @@ void CHttpClient::SetPostBody(const std::string& body) {
   curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
 }
 
-int CHttpClient::Perform(const std::string& url, int method, const std::string& save_path,
-                         std::string& response) {
+int CHttpClient::Perform(const std::string& url, int method, const std::string& save_path, std::string& response) {
   save_path_ = save_path;
   PrepareSavePath(save_path_);
   std::string target = url;

@@ -33,7 +33,8 @@ bool WritePrivate(const std::string& path, const char* data, size_t length) {
   while (ok && length > 0) {
     const ssize_t written = ::write(fd, data, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) ok = false;
+    if (written <= 0)
+      ok = false;
     else {
       data += written;
       length -= static_cast<size_t>(written);

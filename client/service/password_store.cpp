@@ -19,7 +19,14 @@ const SecretSchema* AccountSchema() {
       "net.quorvex.Account",
       SECRET_SCHEMA_NONE,
       {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -34,10 +41,10 @@ bool SessionBusAnnounced() {
 
 bool BusCallHasName(GDBusConnection* bus, const char* method, const char* name) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-      name != nullptr ? g_variant_new("(s)", name) : nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
-      kBusCallTimeoutMs, nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                                  name != nullptr ? g_variant_new("(s)", name) : nullptr, nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error);
   if (reply == nullptr) {
     g_clear_error(&error);
     return false;
@@ -70,8 +77,8 @@ class CDesktopKeyring : public CPasswordStore {
       g_clear_error(&error);
       return false;
     }
-    const bool answers = BusCallHasName(bus, "NameHasOwner", kSecretsBusName) ||
-                         BusCallHasName(bus, "ListActivatableNames", nullptr);
+    const bool answers =
+        BusCallHasName(bus, "NameHasOwner", kSecretsBusName) || BusCallHasName(bus, "ListActivatableNames", nullptr);
     g_object_unref(bus);
     return answers;
   }
@@ -79,9 +86,9 @@ class CDesktopKeyring : public CPasswordStore {
   bool Store(const std::string& account, const std::string& password) override {
     GError* error = nullptr;
     const std::string label = "Quorvex account " + account;
-    const gboolean stored = secret_password_store_sync(AccountSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       password.c_str(), nullptr, &error, "account",
-                                                       account.c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_sync(AccountSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
+                                   &error, "account", account.c_str(), nullptr);
     g_clear_error(&error);
     return stored != FALSE;
   }

@@ -38,8 +38,7 @@ bool ReadRemoteConfig(const std::string& sealed, CRemoteConfig& config) {
   return true;
 }
 
-RemoteConfigOutcome FetchRemoteConfig(const std::string& dir, const std::string& bootstrap_url,
-                                      CRemoteConfig& config) {
+RemoteConfigOutcome FetchRemoteConfig(const std::string& dir, const std::string& bootstrap_url, CRemoteConfig& config) {
   const std::string main_path = dir + "main.dat";
   const std::string temp_path = dir + "main.tmp";
   RemoteConfigOutcome outcome;

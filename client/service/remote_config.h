@@ -20,7 +20,7 @@ struct CRemoteConfig {
   std::string payURL;
   std::string helpURL;
   std::string chatURL;
-  std::vector<std::string> mainURL;          // mirrors of "main.dat", tried in order
+  std::vector<std::string> mainURL;            // mirrors of "main.dat", tried in order
   std::map<std::string, std::string> windows;  // relative path -> expected MD5
   std::string downloadURL;
 };
@@ -42,7 +42,6 @@ struct RemoteConfigOutcome {
 // Steps 1 to 5 of FetchRemoteConfig in the folder `dir` (with a trailing "/"): `config`
 // receives the configuration of this run (read in step 3). The caller posts the outcome and
 // then runs RestoreSession (step 6).
-RemoteConfigOutcome FetchRemoteConfig(const std::string& dir, const std::string& bootstrap_url,
-                                      CRemoteConfig& config);
+RemoteConfigOutcome FetchRemoteConfig(const std::string& dir, const std::string& bootstrap_url, CRemoteConfig& config);
 
 }  // namespace quorvex

@@ -63,8 +63,8 @@ Json::Value BuildSendCodeRequest(const std::string& email, const RequestContext&
   return request;
 }
 
-Json::Value BuildResetPasswordRequest(const std::string& email, const std::string& vcode,
-                                      const std::string& password, const RequestContext& context) {
+Json::Value BuildResetPasswordRequest(const std::string& email, const std::string& vcode, const std::string& password,
+                                      const RequestContext& context) {
   const std::string ansi_email = Utf8ToAnsi(email);
   Json::Value request(Json::objectValue);
   request["type"] = 2;

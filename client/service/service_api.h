@@ -32,8 +32,8 @@ RequestContext CurrentRequestContext();
 Json::Value BuildSignInRequest(const std::string& email, const std::string& password, const RequestContext& context);
 Json::Value BuildSignUpRequest(const std::string& email, const std::string& password, const RequestContext& context);
 Json::Value BuildSendCodeRequest(const std::string& email, const RequestContext& context);
-Json::Value BuildResetPasswordRequest(const std::string& email, const std::string& vcode,
-                                      const std::string& password, const RequestContext& context);
+Json::Value BuildResetPasswordRequest(const std::string& email, const std::string& vcode, const std::string& password,
+                                      const RequestContext& context);
 // Connection request: `mode` 1 connect, 2 disconnect, 3 report an unusable server. For mode 1
 // `md5` is set to MD5(email + timestamp); modes 2 and 3 send the kept value.
 Json::Value BuildConnectRequest(int mode, const std::string& email, const std::string& password,

@@ -40,7 +40,8 @@ void SaveSession(CSession& session, const std::string& dir, CPasswordStore* keyr
   const bool in_keyring =
       keyring != nullptr && keyring->Available() && keyring->Store(session.account, session.password);
   // Failures to write are not reported; the next start shows the sign-in form.
-  WriteProfileValue(path, kConfigSection, "pwd", in_keyring ? std::string() : EncryptPayload(Utf8ToAnsi(session.password)));
+  WriteProfileValue(path, kConfigSection, "pwd",
+                    in_keyring ? std::string() : EncryptPayload(Utf8ToAnsi(session.password)));
 }
 
 void SignOutSession(CSession& session, const std::string& dir, CPasswordStore* keyring) {

@@ -85,9 +85,7 @@ bool FolderExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool DeleteFileAt(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
+bool DeleteFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
   File in(std::fopen(from.c_str(), "rb"), &std::fclose);

@@ -18,8 +18,7 @@ constexpr size_t kKeyBufferBytes = 512;
 constexpr size_t kAes128KeyBytes = 16;
 constexpr size_t kAes192KeyBytes = 24;
 
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 struct CipherContextFree {
   void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
@@ -27,22 +26,19 @@ struct CipherContextFree {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 // Runs AES-ECB without padding over whole blocks; false when the key schedule fails.
-bool RunEcb(std::string_view key, bool encrypt, const unsigned char* in, size_t length,
-            std::string& out) {
+bool RunEcb(std::string_view key, bool encrypt, const unsigned char* in, size_t length, std::string& out) {
   std::array<unsigned char, kKeyBufferBytes> key_buffer{};
   std::memcpy(key_buffer.data(), key.data(), std::min(key.size(), key_buffer.size()));
   const EVP_CIPHER* cipher = key.size() <= kAes128KeyBytes ? EVP_aes_128_ecb() : EVP_aes_192_ecb();
   static_assert(kAes192KeyBytes <= kKeyBufferBytes);
   CipherContext context(EVP_CIPHER_CTX_new());
   if (!context) return false;
-  if (EVP_CipherInit_ex(context.get(), cipher, nullptr, key_buffer.data(), nullptr, encrypt ? 1 : 0) != 1)
-    return false;
+  if (EVP_CipherInit_ex(context.get(), cipher, nullptr, key_buffer.data(), nullptr, encrypt ? 1 : 0) != 1) return false;
   EVP_CIPHER_CTX_set_padding(context.get(), 0);
   out.resize(length);
   int written = 0;
-  if (length > 0 &&
-      EVP_CipherUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written, in,
-                       static_cast<int>(length)) != 1)
+  if (length > 0 && EVP_CipherUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written, in,
+                                     static_cast<int>(length)) != 1)
     return false;
   out.resize(static_cast<size_t>(written));
   return true;
@@ -64,8 +60,7 @@ std::string Base64Encode(std::string_view bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+    const uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                        static_cast<unsigned char>(bytes[i + 2]);
     out += kBase64Alphabet[(n >> 18) & 63];
     out += kBase64Alphabet[(n >> 12) & 63];
@@ -118,8 +113,7 @@ std::string EncryptPayloadWithKey(std::string_view plain, std::string_view key) 
   std::string padded(plain);
   padded.append(pad, static_cast<char>(pad));
   std::string sealed;
-  if (!RunEcb(key, true, reinterpret_cast<const unsigned char*>(padded.data()), padded.size(), sealed))
-    return {};
+  if (!RunEcb(key, true, reinterpret_cast<const unsigned char*>(padded.data()), padded.size(), sealed)) return {};
   return Base64Encode(sealed);
 }
 
@@ -129,8 +123,7 @@ std::string DecryptPayloadWithKey(std::string_view sealed, std::string_view key)
   const size_t whole = decoded.size() / kAesBlockBytes * kAesBlockBytes;
   if (whole == 0) return {};
   std::string plain;
-  if (!RunEcb(key, false, reinterpret_cast<const unsigned char*>(decoded.data()), whole, plain))
-    return {};
+  if (!RunEcb(key, false, reinterpret_cast<const unsigned char*>(decoded.data()), whole, plain)) return {};
   // The padding is not otherwise checked; a count beyond the text empties it.
   const size_t drop = static_cast<unsigned char>(plain.back());
   plain.resize(drop >= plain.size() ? 0 : plain.size() - drop);
@@ -139,8 +132,6 @@ std::string DecryptPayloadWithKey(std::string_view sealed, std::string_view key)
 
 std::string EncryptPayload(std::string_view plain) { return EncryptPayloadWithKey(plain, PayloadKey()); }
 
-std::string DecryptPayload(std::string_view sealed) {
-  return DecryptPayloadWithKey(sealed, PayloadKey());
-}
+std::string DecryptPayload(std::string_view sealed) { return DecryptPayloadWithKey(sealed, PayloadKey()); }
 
 }  // namespace quorvex

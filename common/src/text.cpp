@@ -9,9 +9,7 @@
 namespace quorvex {
 namespace {
 
-bool IsUtf8Name(const char* codeset) {
-  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
-}
+bool IsUtf8Name(const char* codeset) { return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0; }
 
 // Converts with iconv; a character the target cannot hold (or an invalid input sequence)
 // becomes "?" and the conversion goes on after it, as WideCharToMultiByte does with its

@@ -139,9 +139,7 @@ void SetSSServer(const char* host, uint16_t port, const char* password, const ch
 
 // The totals are whole byte counts; the interface hands out their low 32 bits.
 int32_t GetUploadTraffic(void) { return static_cast<int32_t>(static_cast<uint32_t>(Engine().node.Upload())); }
-int32_t GetDownloadTraffic(void) {
-  return static_cast<int32_t>(static_cast<uint32_t>(Engine().node.Download()));
-}
+int32_t GetDownloadTraffic(void) { return static_cast<int32_t>(static_cast<uint32_t>(Engine().node.Download())); }
 int32_t GetLatency(void) { return Engine().node.Latency(); }
 int32_t GetSpeed(void) { return Engine().node.Speed(); }
 int32_t GetFailureRate(void) { return Engine().node.FailureRate(); }

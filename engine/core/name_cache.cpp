@@ -33,8 +33,7 @@ NameResolver& Resolver() {
 
 int64_t Now() {
   if (Clock()) return Clock()();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 bool SystemResolve(const std::string& name, uint32_t* address) {

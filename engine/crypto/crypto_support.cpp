@@ -9,8 +9,7 @@
 
 namespace crypto_support {
 
-void Md5Concat(const uint8_t* first, size_t firstLength, const uint8_t* second, size_t secondLength,
-               uint8_t out[16]) {
+void Md5Concat(const uint8_t* first, size_t firstLength, const uint8_t* second, size_t secondLength, uint8_t out[16]) {
   CryptoPP::Weak::MD5 md5;
   if (firstLength) md5.Update(first, firstLength);
   if (secondLength) md5.Update(second, secondLength);

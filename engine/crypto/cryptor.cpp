@@ -49,8 +49,7 @@ void CCryptor::FillRandom(uint8_t* buffer, int length) {
 }
 
 void CCryptor::PasswordDigest(uint8_t out[16]) const {
-  crypto_support::Md5Concat(reinterpret_cast<const uint8_t*>(password_.data()), password_.size(), nullptr, 0,
-                            out);
+  crypto_support::Md5Concat(reinterpret_cast<const uint8_t*>(password_.data()), password_.size(), nullptr, 0, out);
 }
 
 int CCryptor::WriteIVPrefix(uint8_t* out) {

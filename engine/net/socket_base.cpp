@@ -73,8 +73,7 @@ int CSocketBase::SendAll(int socket, const void* data, int length, int timeout) 
   return sent;
 }
 
-int CSocketBase::SendTo(int socket, const void* data, int length, const sockaddr* to, socklen_t toLength,
-                        int timeout) {
+int CSocketBase::SendTo(int socket, const void* data, int length, const sockaddr* to, socklen_t toLength, int timeout) {
   if (timeout != 0) {
     int ready = WaitWritable(socket, SecondsToMs(timeout));
     if (ready <= 0) return ready == 0 ? 0 : -1;

@@ -24,12 +24,10 @@ class CSocketBase {
   // Bytes received (> 0); 0 when the wait timed out; -1 when the peer closed, on an error
   // or when the wait failed.
   virtual int Receive(int socket, void* buffer, int capacity, int timeout);
-  virtual int ReceiveFrom(int socket, void* buffer, int capacity, sockaddr* from, socklen_t* fromLength,
-                          int timeout);
+  virtual int ReceiveFrom(int socket, void* buffer, int capacity, sockaddr* from, socklen_t* fromLength, int timeout);
   // Bytes sent; fewer than `length` when the wait timed out; -1 on an error.
   virtual int SendAll(int socket, const void* data, int length, int timeout);
-  virtual int SendTo(int socket, const void* data, int length, const sockaddr* to, socklen_t toLength,
-                     int timeout);
+  virtual int SendTo(int socket, const void* data, int length, const sockaddr* to, socklen_t toLength, int timeout);
 
   int Socket() const { return socket_; }
 

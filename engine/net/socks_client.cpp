@@ -201,8 +201,10 @@ int CSocksClient::HandleBind4() { return HandleBind(false); }
 
 int CSocksClient::HandleBind(bool socks5) {
   auto refuse = [&] {
-    if (socks5) SendSocks5Reply(kSocks5GeneralFailure);
-    else SendSocks4Reply(kSocks4Rejected);
+    if (socks5)
+      SendSocks5Reply(kSocks5GeneralFailure);
+    else
+      SendSocks4Reply(kSocks4Rejected);
     return 0;
   };
   auto grant = [&](const sockaddr_in& address) {

@@ -86,8 +86,8 @@ class CSocksClient : public CSocketBase {
   uint8_t addressType_ = 0;
   std::string destinationHost_;
   uint16_t destinationPort_ = 0;
-  uint16_t udpClientPort_ = 0;       // network order; 0 accepts any
-  uint32_t udpClientAddress_ = 0;    // network order; 0 accepts any
+  uint16_t udpClientPort_ = 0;     // network order; 0 accepts any
+  uint32_t udpClientAddress_ = 0;  // network order; 0 accepts any
   sockaddr_in serverAddress_{};
   int gatewayFlag_ = 0;
   // The address a BIND request names (network order); 0 accepts any peer.

@@ -18,8 +18,7 @@ constexpr uint16_t kPluginTcpMss = 1452;
 constexpr int kUnknownHeadLength = 30;
 
 int64_t TickMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 }  // namespace
@@ -45,8 +44,10 @@ int CSSCLient::HandleUdpAssociate() {
 
 int CSSCLient::AcceptGatewayConnect() {
   // The UDP gateway is not served yet: refuse it as an unreachable gateway.
-  if (socksVersion_ == 5) SendSocks5Reply(kSocks5GeneralFailure);
-  else SendSocks4Reply(kSocks4GatewayRejected);
+  if (socksVersion_ == 5)
+    SendSocks5Reply(kSocks5GeneralFailure);
+  else
+    SendSocks4Reply(kSocks4GatewayRejected);
   return 0;
 }
 

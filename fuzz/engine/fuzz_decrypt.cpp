@@ -15,10 +15,10 @@
 
 namespace {
 
-const char* const kMethods[] = {"none",         "aes-256-cfb",      "aes-192-cfb",      "aes-128-cfb",
-                                "aes-128-ctr",  "aes-192-ctr",      "aes-256-ctr",      "camellia-128-cfb",
-                                "camellia-192-cfb", "camellia-256-cfb", "rc4-md5",      "rc4-md5-6",
-                                "rc4",          "salsa20",          "chacha20",         "chacha20-ietf"};
+const char* const kMethods[] = {
+    "none",        "aes-256-cfb",      "aes-192-cfb",      "aes-128-cfb",      "aes-128-ctr", "aes-192-ctr",
+    "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4-md5",     "rc4-md5-6",
+    "rc4",         "salsa20",          "chacha20",         "chacha20-ietf"};
 constexpr size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
 
 void Check(bool condition) {

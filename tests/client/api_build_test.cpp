@@ -21,8 +21,8 @@ std::vector<std::string> Members(const Json::Value& request) { return request.ge
 
 TEST(ServiceApiBuildTest, SignInMembersAndToken) {
   const Json::Value request = BuildSignInRequest("user@example.com", "secret", kContext);
-  EXPECT_EQ(Members(request), (std::vector<std::string>{"deviceid", "email", "os", "password", "timestamp", "token",
-                                                         "uuid", "version"}));
+  EXPECT_EQ(Members(request),
+            (std::vector<std::string>{"deviceid", "email", "os", "password", "timestamp", "token", "uuid", "version"}));
   EXPECT_EQ(request["email"].asString(), "user@example.com");
   EXPECT_EQ(request["os"].asString(), "pc");
   EXPECT_EQ(request["version"].asString(), "2.0.2");
@@ -40,7 +40,7 @@ TEST(ServiceApiBuildTest, VerificationAndResetMembers) {
   EXPECT_EQ(code["token"].asString(), MakeToken({"user@example.com", "1700000000"}));
   const Json::Value reset = BuildResetPasswordRequest("user@example.com", "123456", "new-secret", kContext);
   EXPECT_EQ(Members(reset), (std::vector<std::string>{"deviceid", "email", "os", "password", "timestamp", "token",
-                                                       "type", "uuid", "vcode", "version"}));
+                                                      "type", "uuid", "vcode", "version"}));
   EXPECT_EQ(reset["type"].asInt(), 2);
   EXPECT_EQ(reset["vcode"].asString(), "123456");
   EXPECT_EQ(reset["password"].asString(), "new-secret");
@@ -51,7 +51,7 @@ TEST(ServiceApiBuildTest, ConnectRequestKeepsSessionValue) {
   std::string md5;
   const Json::Value connect = BuildConnectRequest(1, "user@example.com", "secret", "vip", md5, kContext);
   EXPECT_EQ(Members(connect), (std::vector<std::string>{"deviceid", "email", "md5", "os", "password", "serverid",
-                                                         "timestamp", "token", "type", "uuid", "version"}));
+                                                        "timestamp", "token", "type", "uuid", "version"}));
   EXPECT_EQ(md5, Md5Hex("user@example.com1700000000"));
   EXPECT_EQ(connect["md5"].asString(), md5);
   EXPECT_EQ(connect["token"].asString(), MakeToken({"user@example.com", "vip", "1700000000"}));
@@ -72,11 +72,11 @@ TEST(ServiceApiBuildTest, StatusRulesPerRequest) {
     int32_t code;
     bool failure;
   } cases[] = {
-      {AccountRequest::kSignIn, -1, true},        {AccountRequest::kSignIn, 0, true},
-      {AccountRequest::kSignIn, 1, false},        {AccountRequest::kSignIn, 2, false},
-      {AccountRequest::kSignUp, 2, true},         {AccountRequest::kSignUp, 1, false},
-      {AccountRequest::kSendCode, 2, true},       {AccountRequest::kSendCode, 3, false},
-      {AccountRequest::kResetPassword, 0, true},  {AccountRequest::kResetPassword, 1, false},
+      {AccountRequest::kSignIn, -1, true},       {AccountRequest::kSignIn, 0, true},
+      {AccountRequest::kSignIn, 1, false},       {AccountRequest::kSignIn, 2, false},
+      {AccountRequest::kSignUp, 2, true},        {AccountRequest::kSignUp, 1, false},
+      {AccountRequest::kSendCode, 2, true},      {AccountRequest::kSendCode, 3, false},
+      {AccountRequest::kResetPassword, 0, true}, {AccountRequest::kResetPassword, 1, false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsFailureStatus(c.request, c.code), c.failure) << c.code;
   EXPECT_STREQ(NetworkFailureText(AccountRequest::kSignIn), "Check the network and re-login!");

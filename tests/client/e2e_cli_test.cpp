@@ -35,11 +35,11 @@ class CliTest : public ::testing::Test {
   // sealed in "local.cfg" and no desktop keyring is touched. Standard input from `input`.
   int Cli(const std::string& args, std::string* output = nullptr, const std::string& input = "/dev/null",
           const std::string& bootstrap = "") {
-    const std::string command =
-        "cd '" + dir_.Path() + "' && env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR QUORVEX_CA_BUNDLE='" +
-        test::Certificates().ca + "' QUORVEX_BOOTSTRAP_URL='" +
-        (bootstrap.empty() ? service_->Url("/update/main.dat") : bootstrap) + "' ./quorvex-cli " + args + " <" +
-        input + " 2>&1";
+    const std::string command = "cd '" + dir_.Path() +
+                                "' && env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR QUORVEX_CA_BUNDLE='" +
+                                test::Certificates().ca + "' QUORVEX_BOOTSTRAP_URL='" +
+                                (bootstrap.empty() ? service_->Url("/update/main.dat") : bootstrap) +
+                                "' ./quorvex-cli " + args + " <" + input + " 2>&1";
     return test::RunShell(command, output);
   }
   std::string Path(const char* name) const { return dir_.Path() + name; }

@@ -164,9 +164,9 @@ TEST_F(HttpClientTest, NoHandleAndTransportFailure) {
   EXPECT_EQ(client.Perform("http://" + Host() + "/", CHttpClient::kGet, "", response), 0);
   EXPECT_EQ(response, "InitLibCurl is not invoked");
   ASSERT_TRUE(client.Init());
-  EXPECT_EQ(client.Perform("http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/", CHttpClient::kGet, "",
-                           response),
-            0);
+  EXPECT_EQ(
+      client.Perform("http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/", CHttpClient::kGet, "", response),
+      0);
   EXPECT_EQ(response, "Couldn't connect to server");
 }
 

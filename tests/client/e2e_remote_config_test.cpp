@@ -136,7 +136,8 @@ TEST(RemoteConfigReadTest, AbsentMembersAndReplacement) {
   config.mainURL = {"old"};
   config.windows["old"] = "x";
   ASSERT_TRUE(ReadRemoteConfig(EncryptPayload(R"({"loginURL": "L", "mainURL": ["a", 5, "b"],
-      "windows": {"quorvex": "0123", "bad": 1}})"), config));
+      "windows": {"quorvex": "0123", "bad": 1}})"),
+                               config));
   EXPECT_EQ(config.loginURL, "L");
   EXPECT_EQ(config.regURL, "");
   EXPECT_EQ(config.mainURL, (std::vector<std::string>{"a", "b"}));

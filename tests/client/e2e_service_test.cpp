@@ -142,8 +142,10 @@ TEST_F(ServiceApiTest, SignUpStatusPaths) {
 
 TEST_F(ServiceApiTest, VerificationCodeAndPasswordReset) {
   const std::string email = "forgetful-" + std::to_string(::getpid()) + "@example.org";
-  ASSERT_EQ(SendServiceRequest(Url("register"), BuildSignUpRequest(email, "first-pass", CurrentRequestContext())).code, 1);
-  const TaskResult unknown = SendServiceRequest(Url("forget"), BuildSendCodeRequest("nobody@example.org", CurrentRequestContext()));
+  ASSERT_EQ(SendServiceRequest(Url("register"), BuildSignUpRequest(email, "first-pass", CurrentRequestContext())).code,
+            1);
+  const TaskResult unknown =
+      SendServiceRequest(Url("forget"), BuildSendCodeRequest("nobody@example.org", CurrentRequestContext()));
   EXPECT_EQ(unknown.code, 2);
   EXPECT_TRUE(IsFailureStatus(AccountRequest::kSendCode, unknown.code));
   const TaskResult sent = SendServiceRequest(Url("forget"), BuildSendCodeRequest(email, CurrentRequestContext()));
@@ -151,8 +153,8 @@ TEST_F(ServiceApiTest, VerificationCodeAndPasswordReset) {
   const std::string code = service_->LastCode(email);
   ASSERT_EQ(code.size(), 6u);
   const TaskResult wrong_code = SendServiceRequest(
-      Url("forget"), BuildResetPasswordRequest(email, "000000" == code ? "111111" : "000000", "second-pass",
-                                               CurrentRequestContext()));
+      Url("forget"),
+      BuildResetPasswordRequest(email, "000000" == code ? "111111" : "000000", "second-pass", CurrentRequestContext()));
   EXPECT_EQ(wrong_code.code, 2);
   EXPECT_TRUE(IsFailureStatus(AccountRequest::kResetPassword, wrong_code.code));
   const TaskResult reset =
@@ -168,7 +170,8 @@ TEST_F(ServiceApiTest, ConnectionRequests) {
   // A free account asking for the service's choice gets a free server on the loopback
   // Shadowsocks server the service was told about.
   const TaskResult connect = SendServiceRequest(
-      Url("connect"), BuildConnectRequest(1, test::kFreeEmail, test::kFreePassword, "free", md5, CurrentRequestContext()));
+      Url("connect"),
+      BuildConnectRequest(1, test::kFreeEmail, test::kFreePassword, "free", md5, CurrentRequestContext()));
   ASSERT_EQ(connect.code, 1) << connect.message;
   const CConnectParams params = ReadConnectParams(Document(connect));
   EXPECT_EQ(params.ctype, "ss");
@@ -188,7 +191,8 @@ TEST_F(ServiceApiTest, ConnectionRequests) {
   // Disconnect and report with the kept session value.
   for (int mode : {2, 3}) {
     const TaskResult done = SendServiceRequest(
-        Url("connect"), BuildConnectRequest(mode, test::kFreeEmail, test::kFreePassword, "101", md5, CurrentRequestContext()));
+        Url("connect"),
+        BuildConnectRequest(mode, test::kFreeEmail, test::kFreePassword, "101", md5, CurrentRequestContext()));
     EXPECT_EQ(done.code, 1) << mode;
   }
   // A VMess server answers with a share link the parser reads.
@@ -239,19 +243,20 @@ TEST_F(ServiceApiTest, HookedReplies) {
     const char* email;
     int32_t code;
   } cases[] = {
-      {"http300@hooks.test", 1},    // HTTP 300 with a valid body is an answer
-      {"empty@hooks.test", -1},     // empty body
-      {"plain@hooks.test", -1},     // unsealed body
-      {"garbage@hooks.test", -1},   // sealed but unparsable
-      {"http500@hooks.test", -1},   // status outside 200..300
+      {"http300@hooks.test", 1},   // HTTP 300 with a valid body is an answer
+      {"empty@hooks.test", -1},    // empty body
+      {"plain@hooks.test", -1},    // unsealed body
+      {"garbage@hooks.test", -1},  // sealed but unparsable
+      {"http500@hooks.test", -1},  // status outside 200..300
   };
   for (const Case& c : cases) EXPECT_EQ(SignIn(c.email, "hook-pass").code, c.code) << c.email;
 }
 
 TEST_F(ServiceApiTest, ServiceDownAndUntrustedCertificate) {
   const std::string down = "https://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/api/login";
-  EXPECT_EQ(SendServiceRequest(down, BuildSignInRequest(test::kFreeEmail, test::kFreePassword, CurrentRequestContext())).code,
-            -1);
+  EXPECT_EQ(
+      SendServiceRequest(down, BuildSignInRequest(test::kFreeEmail, test::kFreePassword, CurrentRequestContext())).code,
+      -1);
   test::ScopedEnv other("QUORVEX_CA_BUNDLE", test::Certificates().other_ca);
   const TaskResult untrusted = SignIn(test::kFreeEmail, test::kFreePassword);
   EXPECT_EQ(untrusted.code, -1);

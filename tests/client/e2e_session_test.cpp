@@ -92,9 +92,8 @@ TEST_F(SessionFlowTest, CachedImageIsNotFetchedAgain) {
 }
 
 TEST_F(SessionFlowTest, FailingImageLeavesNoFileAndNoEntry) {
-  const std::vector<std::string> images =
-      CacheAdvertImages(dir_.Path(), {{service_->Url("/ads/no-such-banner.png"), ""},
-                                      {service_->Url("/ads/banner-streaming.png"), ""}});
+  const std::vector<std::string> images = CacheAdvertImages(
+      dir_.Path(), {{service_->Url("/ads/no-such-banner.png"), ""}, {service_->Url("/ads/banner-streaming.png"), ""}});
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0], dir_.Path() + "cache/banner-streaming.png");
   EXPECT_FALSE(PathExists(dir_.Path() + "cache/no-such-banner.png"));

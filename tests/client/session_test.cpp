@@ -163,8 +163,8 @@ TEST_F(SessionTest, FailedSignInReturnsToFormAndKeepsNoFile) {
   CSession session;
   session.credential_source = kCredentialsFromSettings;
   session.regions["Europe"] = Json::Value(Json::objectValue);
-  EXPECT_FALSE(ApplyAccountResult(session, AccountRequest::kSignIn, TaskResult{0, R"({"status":0})"}, dir_.Path(),
-                                  nullptr));
+  EXPECT_FALSE(
+      ApplyAccountResult(session, AccountRequest::kSignIn, TaskResult{0, R"({"status":0})"}, dir_.Path(), nullptr));
   EXPECT_EQ(session.credential_source, kCredentialsFromForm);
   EXPECT_TRUE(session.regions.empty());  // cleared on every sign-in result
   EXPECT_FALSE(PathExists(Cfg()));

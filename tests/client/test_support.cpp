@@ -96,10 +96,19 @@ DemoService::~DemoService() { Stop(); }
 bool DemoService::Start(const std::string& data, const std::vector<std::string>& extra) {
   const TestCertificates& certificates = Certificates();
   const std::string port_file = folder_.Path() + "port";
-  std::vector<std::string> args = {DEMO_SERVICE_BINARY, "--cert", certificates.server_cert, "--key",
-                                   certificates.server_key, "--data", data.empty() ? ShippedDemoData() : data,
-                                   "--port-file", port_file, "--codes-file", folder_.Path() + "codes.txt",
-                                   "--request-log", folder_.Path() + "requests.log"};
+  std::vector<std::string> args = {DEMO_SERVICE_BINARY,
+                                   "--cert",
+                                   certificates.server_cert,
+                                   "--key",
+                                   certificates.server_key,
+                                   "--data",
+                                   data.empty() ? ShippedDemoData() : data,
+                                   "--port-file",
+                                   port_file,
+                                   "--codes-file",
+                                   folder_.Path() + "codes.txt",
+                                   "--request-log",
+                                   folder_.Path() + "requests.log"};
   args.insert(args.end(), extra.begin(), extra.end());
   const std::string log = folder_.Path() + "service.log";
   pid_ = ::fork();
@@ -202,8 +211,10 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-  else ::unsetenv(name_.c_str());
+  if (had_)
+    ::setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
 }
 
 }  // namespace quorvex::test

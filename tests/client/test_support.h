@@ -29,7 +29,7 @@ struct TestCertificates {
   std::string ca;           // the CA to trust
   std::string server_cert;  // signed by `ca`
   std::string server_key;
-  std::string other_ca;     // a CA that did not sign the server certificate
+  std::string other_ca;  // a CA that did not sign the server certificate
 };
 const TestCertificates& Certificates();
 

@@ -16,9 +16,9 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("files_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("files_test_" + std::to_string(::getpid()) + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -85,7 +85,10 @@ TEST(TextTest, Utf8LocaleIsIdentity) {
 TEST(TextTest, NarrowLocaleReplacesWhatItCannotHold) {
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
   EXPECT_EQ(Utf8ToAnsi("ascii only"), "ascii only");
-  EXPECT_EQ(Utf8ToAnsi("a\xC3\xA4" "b\xE2\x82\xAC" "c"), "a?b?c");
+  EXPECT_EQ(Utf8ToAnsi("a\xC3\xA4"
+                       "b\xE2\x82\xAC"
+                       "c"),
+            "a?b?c");
 }
 
 TEST(TextTest, TrimBlanks) {

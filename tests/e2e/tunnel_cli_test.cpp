@@ -61,9 +61,9 @@ class WebSite {
     folder_ = mkdtemp(folder);
     std::ofstream(folder_ + "/index.html") << "<p>through the tunnel</p>\n";
     port_ = FreeTcpPort();
-    server_.Start({"python3", "-m", "http.server", std::to_string(port_), "--bind", "127.0.0.1", "--directory",
-                   folder_},
-                  "/dev/null");
+    server_.Start(
+        {"python3", "-m", "http.server", std::to_string(port_), "--bind", "127.0.0.1", "--directory", folder_},
+        "/dev/null");
     for (int i = 0; i < 300; ++i) {
       int probe = ConnectLoopback(port_);
       if (probe >= 0) {
@@ -92,17 +92,18 @@ TEST(TunnelCli, CurlFetchesThroughEverySocksVersion) {
   WebSite site;
   TempFile password("tunnel password\n");
   ChildProcess tunnel;
-  ASSERT_TRUE(tunnel.Start({Cli(), "tunnel", "--server", "127.0.0.1:" + std::to_string(ss.Port()), "--method",
-                            "AES-256-CFB", "--password-file", password.Path(), "--port",
-                            std::to_string(FreeTcpPort())}));
+  ASSERT_TRUE(
+      tunnel.Start({Cli(), "tunnel", "--server", "127.0.0.1:" + std::to_string(ss.Port()), "--method", "AES-256-CFB",
+                    "--password-file", password.Path(), "--port", std::to_string(FreeTcpPort())}));
   std::string line = tunnel.WaitForLine("socks port ", std::chrono::milliseconds(10000));
   ASSERT_FALSE(line.empty()) << tunnel.Output();
   const std::string socks = "127.0.0.1:" + line.substr(11);
   const std::string page = "http://127.0.0.1:" + std::to_string(site.Port()) + "/index.html";
   // curl offers GSSAPI beside "no authentication" unless told to use basic methods only.
-  const std::vector<std::vector<std::string>> proxies = {
-      {"--socks4", socks}, {"--socks4a", socks}, {"--socks5-basic", "--socks5", socks},
-      {"--socks5-basic", "--socks5-hostname", socks}};
+  const std::vector<std::vector<std::string>> proxies = {{"--socks4", socks},
+                                                         {"--socks4a", socks},
+                                                         {"--socks5-basic", "--socks5", socks},
+                                                         {"--socks5-basic", "--socks5-hostname", socks}};
   for (const auto& proxy : proxies) {
     std::vector<std::string> argv = {"curl", "-sS", "--max-time", "10"};
     argv.insert(argv.end(), proxy.begin(), proxy.end());
@@ -152,17 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--server", "127.0.0.1:8388", "--method", "aes-512-cfb", "--password-file", "PWFILE"},
                        "unknown method \"aes-512-cfb\""},
         RefusedOptions{"UnknownProtocol",
-                       {"--server", "127.0.0.1:8388", "--method", "rc4-md5", "--password-file", "PWFILE",
-                        "--protocol", "auth_sha2"},
+                       {"--server", "127.0.0.1:8388", "--method", "rc4-md5", "--password-file", "PWFILE", "--protocol",
+                        "auth_sha2"},
                        "unknown protocol \"auth_sha2\""},
-        RefusedOptions{"UnknownObfs",
-                       {"--server", "127.0.0.1:8388", "--method", "rc4-md5", "--password-file", "PWFILE", "--obfs",
-                        "tls1.3"},
-                       "unknown obfs \"tls1.3\""},
+        RefusedOptions{
+            "UnknownObfs",
+            {"--server", "127.0.0.1:8388", "--method", "rc4-md5", "--password-file", "PWFILE", "--obfs", "tls1.3"},
+            "unknown obfs \"tls1.3\""},
         RefusedOptions{"PasswordOnCommandLine",
                        {"--server", "127.0.0.1:8388", "--method", "rc4-md5", "--password", "secret"},
                        "--password-file"},
-        RefusedOptions{"MissingServerPort", {"--server", "127.0.0.1", "--method", "rc4-md5", "--password-file", "PWFILE"},
+        RefusedOptions{"MissingServerPort",
+                       {"--server", "127.0.0.1", "--method", "rc4-md5", "--password-file", "PWFILE"},
                        "--server HOST:PORT"},
         RefusedOptions{"MissingPasswordFile",
                        {"--server", "127.0.0.1:8388", "--method", "rc4-md5", "--password-file", "/nonexistent/pw"},

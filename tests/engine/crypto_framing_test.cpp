@@ -144,8 +144,8 @@ TEST_P(CryptoMethodTest, IVSplitAcrossDecryptCalls) {
   Bytes received;
   size_t at = 0;
   for (size_t piece : {size_t{0}, ivLength / 2, size_t{0}, ivLength - ivLength / 2 + 3}) {
-    Bytes out = DecryptAll(*server, Bytes(wire.begin() + static_cast<long>(at),
-                                          wire.begin() + static_cast<long>(at + piece)));
+    Bytes out =
+        DecryptAll(*server, Bytes(wire.begin() + static_cast<long>(at), wire.begin() + static_cast<long>(at + piece)));
     if (at + piece <= ivLength) {
       EXPECT_TRUE(out.empty());
     }

@@ -35,22 +35,18 @@ TEST_P(CryptoRegistryTest, BuildsTheRowOfTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CryptoRegistryTest,
-    ::testing::Values(MethodCase{"none", 16, 0, "none"}, MethodCase{"aes-128-cfb", 16, 16, "aes-128-cfb"},
-                      MethodCase{"aes-192-cfb", 24, 16, "aes-192-cfb"},
-                      MethodCase{"aes-256-cfb", 32, 16, "aes-256-cfb"},
-                      MethodCase{"AES-256-CFB", 32, 16, "aes-256-cfb"},
-                      MethodCase{"Aes-256-Cfb", 32, 16, "aes-256-cfb"},
-                      MethodCase{"aes-128-ctr", 16, 16, "aes-128-ctr"},
-                      MethodCase{"aes-192-ctr", 24, 16, "aes-192-ctr"},
-                      MethodCase{"aes-256-ctr", 32, 16, "aes-256-ctr"},
-                      MethodCase{"camellia-128-cfb", 16, 16, "camellia-128-cfb"},
-                      MethodCase{"camellia-192-cfb", 24, 16, "camellia-192-cfb"},
-                      MethodCase{"CAMELLIA-256-CFB", 32, 16, "camellia-256-cfb"},
-                      MethodCase{"rc4", 16, 0, "rc4"}, MethodCase{"rc4-md5", 16, 16, "rc4-md5"},
-                      MethodCase{"RC4-MD5-6", 16, 6, "rc4-md5-6"}, MethodCase{"salsa20", 32, 8, "salsa20"},
-                      MethodCase{"chacha20", 32, 8, "chacha20"}, MethodCase{"ChaCha20", 32, 8, "chacha20"},
-                      MethodCase{"chacha20-ietf", 32, 12, "chacha20-ietf"},
-                      MethodCase{"CHACHA20-IETF", 32, 12, "chacha20-ietf"}),
+    ::testing::Values(
+        MethodCase{"none", 16, 0, "none"}, MethodCase{"aes-128-cfb", 16, 16, "aes-128-cfb"},
+        MethodCase{"aes-192-cfb", 24, 16, "aes-192-cfb"}, MethodCase{"aes-256-cfb", 32, 16, "aes-256-cfb"},
+        MethodCase{"AES-256-CFB", 32, 16, "aes-256-cfb"}, MethodCase{"Aes-256-Cfb", 32, 16, "aes-256-cfb"},
+        MethodCase{"aes-128-ctr", 16, 16, "aes-128-ctr"}, MethodCase{"aes-192-ctr", 24, 16, "aes-192-ctr"},
+        MethodCase{"aes-256-ctr", 32, 16, "aes-256-ctr"}, MethodCase{"camellia-128-cfb", 16, 16, "camellia-128-cfb"},
+        MethodCase{"camellia-192-cfb", 24, 16, "camellia-192-cfb"},
+        MethodCase{"CAMELLIA-256-CFB", 32, 16, "camellia-256-cfb"}, MethodCase{"rc4", 16, 0, "rc4"},
+        MethodCase{"rc4-md5", 16, 16, "rc4-md5"}, MethodCase{"RC4-MD5-6", 16, 6, "rc4-md5-6"},
+        MethodCase{"salsa20", 32, 8, "salsa20"}, MethodCase{"chacha20", 32, 8, "chacha20"},
+        MethodCase{"ChaCha20", 32, 8, "chacha20"}, MethodCase{"chacha20-ietf", 32, 12, "chacha20-ietf"},
+        MethodCase{"CHACHA20-IETF", 32, 12, "chacha20-ietf"}),
     [](const auto& row) { return std::to_string(row.index); });
 
 TEST(CryptoRegistryTest, ClassesOfTheTable) {
@@ -65,9 +61,9 @@ TEST(CryptoRegistryTest, ClassesOfTheTable) {
 }
 
 TEST(CryptoRegistryTest, UnknownNamesGiveNothing) {
-  for (const char* name : {"", "aes", "aes-256", "aes-256-cfb ", " aes-256-cfb", "aes-256-cfb8", "aes-256-gcm",
-                           "chacha20-poly1305", "xchacha20", "rc4-md", "table", "none\xc3\xa9", "bf-cfb",
-                           "aes\0-256-cfb"}) {
+  for (const char* name :
+       {"", "aes", "aes-256", "aes-256-cfb ", " aes-256-cfb", "aes-256-cfb8", "aes-256-gcm", "chacha20-poly1305",
+        "xchacha20", "rc4-md", "table", "none\xc3\xa9", "bf-cfb", "aes\0-256-cfb"}) {
     EXPECT_EQ(CreateCryptor(name, "secret"), nullptr) << name;
   }
   EXPECT_EQ(CreateCryptor(std::string("none\0", 5), "secret"), nullptr);
@@ -136,18 +132,16 @@ TEST_P(CryptoKeyDerivationTest, ObjectsUseTheFirstKeyLengthBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passwords, CryptoKeyDerivationTest,
-    ::testing::Values(KeyCase{"Empty", "", "d41d8cd98f00b204e9800998ecf8427e59adb24ef3cdbe0297f05b395827453f"},
-                      KeyCase{"Password", "password",
-                              "5f4dcc3b5aa765d61d8327deb882cf992b95990a9151374abd8ff8c5a7a0fe08"},
-                      KeyCase{"Punctuation", "barfoo!",
-                              "b3adc47839e047eb228870526dc8fc30b347287ffca3045dcea06b3fdf090acb"},
-                      KeyCase{"Utf8", "p\xc3\xa4ssw\xc3\xb6rd\xe2\x9c\x93",
-                              "51295a72ecefeabd31c8ca67b864084f399290bb4c43758125b0667644bc301b"},
-                      KeyCase{"RawHighBytes", "\xff\xfe\x80",
-                              "45a6eeda47eb0845d0095f2f0576e2f714d2f953702369db2b5659dc670d4b40"},
-                      KeyCase{"LongerThanOneMd5Block",
-                              "a much longer password that spans more than one MD5 block of sixty-four bytes",
-                              "fe689566f7a6af53cc6e689c65d9c5010f04d1c12515d73a405bbaaa9a601f89"}),
+    ::testing::Values(
+        KeyCase{"Empty", "", "d41d8cd98f00b204e9800998ecf8427e59adb24ef3cdbe0297f05b395827453f"},
+        KeyCase{"Password", "password", "5f4dcc3b5aa765d61d8327deb882cf992b95990a9151374abd8ff8c5a7a0fe08"},
+        KeyCase{"Punctuation", "barfoo!", "b3adc47839e047eb228870526dc8fc30b347287ffca3045dcea06b3fdf090acb"},
+        KeyCase{"Utf8", "p\xc3\xa4ssw\xc3\xb6rd\xe2\x9c\x93",
+                "51295a72ecefeabd31c8ca67b864084f399290bb4c43758125b0667644bc301b"},
+        KeyCase{"RawHighBytes", "\xff\xfe\x80", "45a6eeda47eb0845d0095f2f0576e2f714d2f953702369db2b5659dc670d4b40"},
+        KeyCase{"LongerThanOneMd5Block",
+                "a much longer password that spans more than one MD5 block of sixty-four bytes",
+                "fe689566f7a6af53cc6e689c65d9c5010f04d1c12515d73a405bbaaa9a601f89"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST(CryptoKeyDerivationTest, PasswordWithZeroBytesIsUsedWhole) {

@@ -22,10 +22,14 @@ inline Bytes Hex(const std::string& text) {
   int high = -1;
   for (char c : text) {
     int value;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    else continue;  // spaces and separators are for the reader
+    if (c >= '0' && c <= '9')
+      value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      value = c - 'A' + 10;
+    else
+      continue;  // spaces and separators are for the reader
     if (high < 0) {
       high = value;
     } else {
@@ -99,9 +103,9 @@ inline std::unique_ptr<CCryptor> MakeKeyed(const std::string& method, const Byte
 // Every method of the table, in the design's order.
 inline const std::vector<std::string>& AllMethods() {
   static const std::vector<std::string> methods = {
-      "none",          "aes-256-cfb",      "aes-192-cfb",      "aes-128-cfb",      "aes-128-ctr", "aes-192-ctr",
-      "aes-256-ctr",   "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4-md5",     "rc4-md5-6",
-      "rc4",           "salsa20",          "chacha20",         "chacha20-ietf"};
+      "none",        "aes-256-cfb",      "aes-192-cfb",      "aes-128-cfb",      "aes-128-ctr", "aes-192-ctr",
+      "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4-md5",     "rc4-md5-6",
+      "rc4",         "salsa20",          "chacha20",         "chacha20-ietf"};
   return methods;
 }
 

@@ -79,9 +79,8 @@ const Vector kVectors[] = {
      "00000000000000000000000000000000", "67673138549669730857065648eabe43"},
     {"Rfc3713_Camellia192", "camellia-192-cfb", "0123456789abcdeffedcba98765432100011223344556677", kRfc3713Block,
      "00000000000000000000000000000000", "b4993401b3e996f84ee5cee7d79b09b9"},
-    {"Rfc3713_Camellia256", "camellia-256-cfb",
-     "0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff", kRfc3713Block,
-     "00000000000000000000000000000000", "9acc237dff16d76c20ef7c919e3a7509"},
+    {"Rfc3713_Camellia256", "camellia-256-cfb", "0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff",
+     kRfc3713Block, "00000000000000000000000000000000", "9acc237dff16d76c20ef7c919e3a7509"},
     // Camellia CFB-128 over 49 bytes, computed with openssl enc -camellia-N-cfb.
     {"OpensslCamellia128Cfb", "camellia-128-cfb", "000102030405060708090a0b0c0d0e0f",
      "0f0e0d0c0b0a09080706050403020100", kCamelliaCfbPlaintext,
@@ -89,9 +88,8 @@ const Vector kVectors[] = {
     {"OpensslCamellia192Cfb", "camellia-192-cfb", "000102030405060708090a0b0c0d0e0f1011121314151617",
      "0f0e0d0c0b0a09080706050403020100", kCamelliaCfbPlaintext,
      "c79a5944bfda73daca236f3b2be1433e025cd449e48fa46d6567fd94de0581e12c4072c771aa0abbeb91686f229db4e543"},
-    {"OpensslCamellia256Cfb", "camellia-256-cfb",
-     "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "0f0e0d0c0b0a09080706050403020100",
-     kCamelliaCfbPlaintext,
+    {"OpensslCamellia256Cfb", "camellia-256-cfb", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+     "0f0e0d0c0b0a09080706050403020100", kCamelliaCfbPlaintext,
      "e8a347a7347a78a18e5d7232f3862440e187b4299696b7ddbb927d8120d05228859742582ce66999c6d1936920ee46599b"},
     // eSTREAM Salsa20/20 256-bit key, set 1, vector 0: stream[0..63].
     {"Estream_Salsa20_Set1_Vector0", "salsa20", "8000000000000000000000000000000000000000000000000000000000000000",
@@ -139,11 +137,9 @@ const Vector kVectors[] = {
      "ff38265c1642c1abe8d3c2fe5e572bf8 a36a4c301ae8ac13610ccbc12256cacc", 4080},
     // RC4 keyed with MD5(key || IV): 16 + 16 and 16 + 6 bytes hashed (openssl md5, enc -rc4).
     {"Rc4Md5_SessionKey", "rc4-md5", "b3adc47839e047eb228870526dc8fc30", "000102030405060708090a0b0c0d0e0f",
-     "7263342d6d64352073657373696f6e206b657920636865636b",
-     "37af1bc2155dc20a498cc2ece4c9a98946534d238d890bd449"},
+     "7263342d6d64352073657373696f6e206b657920636865636b", "37af1bc2155dc20a498cc2ece4c9a98946534d238d890bd449"},
     {"Rc4Md5_6_SessionKey", "rc4-md5-6", "b3adc47839e047eb228870526dc8fc30", "000102030405",
-     "7263342d6d64352073657373696f6e206b657920636865636b",
-     "e51f250b3d8aae214d26a16b20f9c3e7e8a618bae70c044996"},
+     "7263342d6d64352073657373696f6e206b657920636865636b", "e51f250b3d8aae214d26a16b20f9c3e7e8a618bae70c044996"},
     {"None", "none", "00000000000000000000000000000000", "", "00ff10ab", "00ff10ab"},
 };
 
@@ -242,10 +238,10 @@ TEST(CryptoRc4Test, MatchesCryptoppArc4OverALongStream) {
 TEST(CryptoChaCha20IetfTest, CarriesTheBlockCounterIntoTheNonceAfter256GiB) {
   const Bytes key = Hex(kRfc8439Key);
   const Bytes nonce = Hex("070000004a00000000000001");
-  const Bytes expected = Hex(
-      "da18b677ad308ce457fe112d6e05175d92afe01d73ec74f72f9e11138785d03388b147cea15ba143b160ce1b15195b2b"
-      "5e6677be3c0304ac09e82b6fe22b260a0a6f74b47b1dafdc228ca2e902458d7e7143e3435cecfc139245aa6a0935fae7"
-      "33f4aa4de8f98bfb7c95bba2771a5a6acaf1492431123ea3b8dbe41ef60656a7");
+  const Bytes expected =
+      Hex("da18b677ad308ce457fe112d6e05175d92afe01d73ec74f72f9e11138785d03388b147cea15ba143b160ce1b15195b2b"
+          "5e6677be3c0304ac09e82b6fe22b260a0a6f74b47b1dafdc228ca2e902458d7e7143e3435cecfc139245aa6a0935fae7"
+          "33f4aa4de8f98bfb7c95bba2771a5a6acaf1492431123ea3b8dbe41ef60656a7");
   const uint64_t lastBlock = (uint64_t{1} << 32) - 1;
 
   for (size_t split : {size_t{0}, size_t{1}, size_t{64}, size_t{100}}) {

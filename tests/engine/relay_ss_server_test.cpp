@@ -12,9 +12,9 @@
 namespace {
 
 const char* const kSsServerMethods[] = {
-    "aes-128-cfb",      "aes-192-cfb",      "aes-256-cfb", "aes-128-ctr", "aes-192-ctr", "aes-256-ctr",
-    "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4",     "rc4-md5",     "salsa20",
-    "chacha20",         "chacha20-ietf",
+    "aes-128-cfb", "aes-192-cfb",      "aes-256-cfb",      "aes-128-ctr",      "aes-192-ctr",
+    "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4",
+    "rc4-md5",     "salsa20",          "chacha20",         "chacha20-ietf",
 };
 
 class SsServerRelay : public ::testing::Test {
@@ -64,13 +64,12 @@ TEST_P(EveryMethod, PayloadsArriveIntactBothWays) {
   close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(kSsServerMethods),
-                         [](const auto& param) {
-                           std::string name = param.param;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(kSsServerMethods), [](const auto& param) {
+  std::string name = param.param;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 TEST_F(SsServerRelay, HostNameDestinationIsResolvedByTheServer) {
   SetUpFor("aes-256-cfb");

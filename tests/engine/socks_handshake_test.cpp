@@ -89,26 +89,80 @@ std::vector<HandshakeCase> Cases() {
       {"Socks5UserPasswordOnly", {"050102"}, "05ff", 2, true, ""},
       {"Socks5UnknownMethodInList", {"05020001"}, "05ff", 2, true, ""},
       {"Socks5NoMethods", {"0500"}, "05ff", 2, true, ""},
-      {"Socks5ConnectIpv4", {"050100", "050100010a0102030050"}, "0500" "05000001", 6, false, "010a0102030050"},
-      {"Socks5ConnectHostName", {"050100", "0501000309" + Hex("localhost") + "1f90"}, "0500" "05000001", 6, false,
+      {"Socks5ConnectIpv4",
+       {"050100", "050100010a0102030050"},
+       "0500"
+       "05000001",
+       6,
+       false,
+       "010a0102030050"},
+      {"Socks5ConnectHostName",
+       {"050100", "0501000309" + Hex("localhost") + "1f90"},
+       "0500"
+       "05000001",
+       6,
+       false,
        "0309" + Hex("localhost") + "1f90"},
-      {"Socks5HostName200", {"050100", "05010003c8" + Hex(kDomain200) + "0050"}, "0500" "05000001", 6, false,
+      {"Socks5HostName200",
+       {"050100", "05010003c8" + Hex(kDomain200) + "0050"},
+       "0500"
+       "05000001",
+       6,
+       false,
        "03c8" + Hex(kDomain200) + "0050"},
-      {"Socks5Ipv6Refused", {"050100", "0501000400000000000000000000000000000001" "0050"},
-       "0500" "05080001000000000000", 12, true, ""},
+      {"Socks5Ipv6Refused",
+       {"050100",
+        "0501000400000000000000000000000000000001"
+        "0050"},
+       "0500"
+       "05080001000000000000",
+       12,
+       true,
+       ""},
       {"Socks5Command4Closed", {"050100", "050400010a0102030050"}, "0500", 2, true, ""},
       {"Socks5ConnectToZeroAddressClosed", {"050100", "05010001000000000050"}, "0500", 2, true, ""},
       {"Socks5ConnectToZeroPortClosed", {"050100", "050100010a0102030000"}, "0500", 2, true, ""},
       {"Socks5EmptyHostNameClosed", {"050100", "0501000300"}, "0500", 2, true, ""},
-      {"Socks5UdpAssociateRefused", {"050100", "05030001000000000000"}, "0500" "05070001000000000000", 12, true, ""},
-      {"Socks5GatewayRefusedForNow", {"050100", "050100017f0000011c84"}, "0500" "05010001000000000000", 12, true,
+      {"Socks5UdpAssociateRefused",
+       {"050100", "05030001000000000000"},
+       "0500"
+       "05070001000000000000",
+       12,
+       true,
        ""},
-      {"Socks5PortNextToGatewayGoesToServer", {"050100", "050100017f0000011c85"}, "0500" "05000001", 6, false,
+      {"Socks5GatewayRefusedForNow",
+       {"050100", "050100017f0000011c84"},
+       "0500"
+       "05010001000000000000",
+       12,
+       true,
+       ""},
+      {"Socks5PortNextToGatewayGoesToServer",
+       {"050100", "050100017f0000011c85"},
+       "0500"
+       "05000001",
+       6,
+       false,
        "017f0000011c85"},
-      {"Socks5RequestSplitByteByByte", {"05", "01", "00", "05", "01", "00", "01", "0a01", "0203", "00", "50"},
-       "0500" "05000001", 6, false, "010a0102030050"},
-      {"Socks4Connect", {"0401005009080706" "7573657200"}, "005a", 2, false, "01090807060050"},
-      {"Socks4aConnect", {"040100500000000100" + Hex("example.org") + "00"}, "005a", 2, false,
+      {"Socks5RequestSplitByteByByte",
+       {"05", "01", "00", "05", "01", "00", "01", "0a01", "0203", "00", "50"},
+       "0500"
+       "05000001",
+       6,
+       false,
+       "010a0102030050"},
+      {"Socks4Connect",
+       {"0401005009080706"
+        "7573657200"},
+       "005a",
+       2,
+       false,
+       "01090807060050"},
+      {"Socks4aConnect",
+       {"040100500000000100" + Hex("example.org") + "00"},
+       "005a",
+       2,
+       false,
        "030b" + Hex("example.org") + "0050"},
       {"Socks4UserIdTooLong", {"040100500a010203" + Hex(std::string(300, 'u'))}, "005b000000000000", 8, true, ""},
       {"Socks4ZeroAddressClosed", {"040100500000000000"}, "", 0, true, ""},
@@ -176,7 +230,9 @@ TEST_F(SocksService, SilentClientAfterMethodSelectionIsDisconnected) {
 TEST_F(SocksService, DataFollowsTheHeaderToTheServer) {
   int fd = ConnectLoopback(socksPort_);
   ASSERT_GE(fd, 0);
-  std::string request = Bytes("050100" "050100010a0102030050");
+  std::string request = Bytes(
+      "050100"
+      "050100010a0102030050");
   ASSERT_TRUE(SendAllBytes(fd, request.data(), request.size()));
   char reply[12];
   ASSERT_EQ(ReceiveBytes(fd, reply, 12, 3000), 12u);
@@ -203,7 +259,9 @@ BindReply ReadSocks5BindReply(int fd) {
 TEST_F(SocksService, Socks5BindRelaysThePeerPlainly) {
   int fd = ConnectLoopback(socksPort_);
   ASSERT_GE(fd, 0);
-  std::string request = Bytes("050100" "050200017f0000010000");
+  std::string request = Bytes(
+      "050100"
+      "050200017f0000010000");
   ASSERT_TRUE(SendAllBytes(fd, request.data(), request.size()));
   char method[2];
   ASSERT_EQ(ReceiveBytes(fd, method, 2, 3000), 2u);

@@ -144,9 +144,8 @@ int Socks5Connect(uint16_t socksPort, const std::string& host, uint16_t port) {
   }
   uint16_t networkPort = htons(port);
   connect.append(reinterpret_cast<char*>(&networkPort), 2);
-  if (!SendAllBytes(fd, request.data(), request.size()) || ReceiveBytes(fd, reply, 2, 5000) != 2 ||
-      reply[1] != 0 || !SendAllBytes(fd, connect.data(), connect.size()) ||
-      ReceiveBytes(fd, reply, 10, 15000) != 10 || reply[1] != 0) {
+  if (!SendAllBytes(fd, request.data(), request.size()) || ReceiveBytes(fd, reply, 2, 5000) != 2 || reply[1] != 0 ||
+      !SendAllBytes(fd, connect.data(), connect.size()) || ReceiveBytes(fd, reply, 10, 15000) != 10 || reply[1] != 0) {
     close(fd);
     return -1;
   }

@@ -67,11 +67,16 @@ bool ValidEmail(const std::string& email) {
 std::string HtmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -102,9 +107,7 @@ bool DemoService::Load(std::string& error) {
   return true;
 }
 
-void DemoService::Log(const std::string& line) const {
-  std::cout << line << std::endl;
-}
+void DemoService::Log(const std::string& line) const { std::cout << line << std::endl; }
 
 void DemoService::LogRequest(const std::string& route, const std::string& body) const {
   if (options_.request_log.empty()) return;
@@ -167,8 +170,8 @@ Json::Value DemoService::ServerList(bool premium) const {
   Json::Value list(Json::objectValue);
   for (const Json::Value& server : data_["servers"]) {
     Json::Value item(Json::objectValue);
-    for (const char* key : {"serverid", "servername", "serverip", "country", "sort", "recommend", "video",
-                            "protocol", "group"}) {
+    for (const char* key :
+         {"serverid", "servername", "serverip", "country", "sort", "recommend", "video", "protocol", "group"}) {
       if (server.isMember(key)) item[key] = server[key];
     }
     list[Text(server, "region")][Text(server, "countryname")].append(item);
@@ -398,10 +401,14 @@ DemoService::Reply DemoService::Answer(const std::string& sealed_body, const cha
     return Seal(Failure(kStatusFailure, "The request has expired. Please check your computer's clock."), nullptr);
   }
   Json::Value document;
-  if (name == "login") document = SignIn(request, email);
-  else if (name == "register") document = SignUp(request, email);
-  else if (name == "forget") document = Forget(request, email);
-  else document = Connect(request, email);
+  if (name == "login")
+    document = SignIn(request, email);
+  else if (name == "register")
+    document = SignUp(request, email);
+  else if (name == "forget")
+    document = Forget(request, email);
+  else
+    document = Connect(request, email);
   Log(name + " " + email + " -> status " + document["status"].asString());
   Account hook;
   {
@@ -416,28 +423,30 @@ DemoService::Reply DemoService::Answer(const std::string& sealed_body, const cha
 void DemoService::Install(httplib::Server& server, const std::string& base_url) {
   base_url_ = base_url;
   for (const char* route : {"login", "register", "forget", "connect"}) {
-    server.Post(std::string("/api/") + route, [this, route](const httplib::Request& request, httplib::Response& response) {
-      const Reply reply = Answer(request.body, route);
-      response.status = reply.http;
-      response.set_content(reply.body, "text/plain");
-    });
+    server.Post(std::string("/api/") + route,
+                [this, route](const httplib::Request& request, httplib::Response& response) {
+                  const Reply reply = Answer(request.body, route);
+                  response.status = reply.http;
+                  response.set_content(reply.body, "text/plain");
+                });
   }
   // Bootstrap and mirrors. Mirror names "missing" (404) and "broken" (unparsable) exist for
   // the refresh tests; every other name serves the good file.
   server.Get("/update/main.dat", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(SealedRemoteConfig(), "application/octet-stream");
   });
-  server.Get(R"(/mirror/([A-Za-z0-9_-]+)/main\.dat)", [this](const httplib::Request& request, httplib::Response& response) {
-    const std::string name = request.matches[1];
-    if (name == "missing") {
-      response.status = 404;
-      response.set_content("not found", "text/plain");
-    } else if (name == "broken") {
-      response.set_content("<html>maintenance page, not a configuration</html>", "text/html");
-    } else {
-      response.set_content(SealedRemoteConfig(), "application/octet-stream");
-    }
-  });
+  server.Get(R"(/mirror/([A-Za-z0-9_-]+)/main\.dat)",
+             [this](const httplib::Request& request, httplib::Response& response) {
+               const std::string name = request.matches[1];
+               if (name == "missing") {
+                 response.status = 404;
+                 response.set_content("not found", "text/plain");
+               } else if (name == "broken") {
+                 response.set_content("<html>maintenance page, not a configuration</html>", "text/html");
+               } else {
+                 response.set_content(SealedRemoteConfig(), "application/octet-stream");
+               }
+             });
   // The web pages of the remote configuration; they show who the hand-off names.
   server.Get(R"(/(pay|help|chat|notice|promo))", [](const httplib::Request& request, httplib::Response& response) {
     std::string who;

@@ -62,21 +62,30 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
     auto value = [&]() { return std::string(argv[++i]); };
-    if (arg == "--cert" && has_value) cert = value();
-    else if (arg == "--key" && has_value) key = value();
-    else if (arg == "--data" && has_value) options.data_path = value();
-    else if (arg == "--host" && has_value) host = value();
+    if (arg == "--cert" && has_value)
+      cert = value();
+    else if (arg == "--key" && has_value)
+      key = value();
+    else if (arg == "--data" && has_value)
+      options.data_path = value();
+    else if (arg == "--host" && has_value)
+      host = value();
     else if (arg == "--port" && has_value) {
       try {
         port = std::stoi(value());
       } catch (const std::exception&) {
         return Usage();
       }
-    } else if (arg == "--port-file" && has_value) port_file = value();
-    else if (arg == "--codes-file" && has_value) options.codes_path = value();
-    else if (arg == "--update-dir" && has_value) options.update_dir = value();
-    else if (arg == "--images-dir" && has_value) options.images_dir = value();
-    else if (arg == "--request-log" && has_value) options.request_log = value();
+    } else if (arg == "--port-file" && has_value)
+      port_file = value();
+    else if (arg == "--codes-file" && has_value)
+      options.codes_path = value();
+    else if (arg == "--update-dir" && has_value)
+      options.update_dir = value();
+    else if (arg == "--images-dir" && has_value)
+      options.images_dir = value();
+    else if (arg == "--request-log" && has_value)
+      options.request_log = value();
     else if (arg == "--ss-server" && has_value) {
       demo::SsServer ss;
       if (!ParseSsServer(value(), ss)) return Usage();

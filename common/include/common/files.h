@@ -14,7 +14,7 @@ std::string ReadFileText(const std::string& path);
 int WriteFileText(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool CreateFolders(const std::string& path);
-bool FileExists(const std::string& path);    // a regular file (or anything but a folder)
+bool FileExists(const std::string& path);  // a regular file (or anything but a folder)
 bool FolderExists(const std::string& path);
 bool PathExists(const std::string& path);
 bool DeleteFileAt(const std::string& path);  // true when no file is left there

@@ -29,8 +29,8 @@ LINKS_API void DisableSSEngine(void);
 // Server settings: host, password and method are required and the port must be non-zero,
 // otherwise the call does nothing. Null plug-in names and parameters are stored as "".
 LINKS_API void SetSSServer(const char* host, uint16_t port, const char* password, const char* method,
-                           const char* protocol, const char* protocolParam, const char* obfs,
-                           const char* obfsParam, uint16_t reservedNumber, uint8_t reservedFlag);
+                           const char* protocol, const char* protocolParam, const char* obfs, const char* obfsParam,
+                           uint16_t reservedNumber, uint8_t reservedFlag);
 
 // Statistics.
 LINKS_API int32_t GetUploadTraffic(void);

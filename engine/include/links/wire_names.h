@@ -5,9 +5,9 @@
 namespace links {
 
 inline constexpr const char* kCipherMethods[] = {
-    "none",          "aes-128-cfb",      "aes-192-cfb",      "aes-256-cfb", "aes-128-ctr", "aes-192-ctr",
-    "aes-256-ctr",   "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4", "rc4-md5",
-    "rc4-md5-6",     "salsa20",          "chacha20",         "chacha20-ietf",
+    "none",        "aes-128-cfb",      "aes-192-cfb",      "aes-256-cfb",      "aes-128-ctr", "aes-192-ctr",
+    "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4",         "rc4-md5",
+    "rc4-md5-6",   "salsa20",          "chacha20",         "chacha20-ietf",
 };
 
 inline constexpr const char* kProtocolPlugins[] = {
