@@ -1,6 +1,7 @@
 #include "core/engine_state.h"
 
 EngineState& Engine() {
-  static EngineState state;
-  return state;
+  // Never destroyed: detached connection threads may still read it while the process exits.
+  static EngineState* state = new EngineState;
+  return *state;
 }

@@ -48,8 +48,8 @@ bool ToUtf16(const char* text, const char* from, char16_t* out, size_t outUnits)
 // arrive with the route manager support; until then only the set is kept.
 std::mutex suspiciousLock;
 std::set<std::string>& SuspiciousAddresses() {
-  static std::set<std::string> addresses;
-  return addresses;
+  static auto* addresses = new std::set<std::string>;  // lives as long as the threads
+  return *addresses;
 }
 }  // namespace
 

@@ -19,16 +19,17 @@ struct CacheEntry {
 
 std::mutex cacheLock;
 std::map<std::string, CacheEntry>& Cache() {
-  static std::map<std::string, CacheEntry> cache;
-  return cache;
+  // Never destroyed, like every process-wide table that connection threads use.
+  static auto* cache = new std::map<std::string, CacheEntry>;
+  return *cache;
 }
 NameCacheClock& Clock() {
-  static NameCacheClock clock;
-  return clock;
+  static auto* clock = new NameCacheClock;
+  return *clock;
 }
 NameResolver& Resolver() {
-  static NameResolver resolver;
-  return resolver;
+  static auto* resolver = new NameResolver;
+  return *resolver;
 }
 
 int64_t Now() {

@@ -29,8 +29,10 @@ struct HandOver {
 // detached and end on their own.
 std::mutex registryLock;
 std::map<uint32_t, bool>& Registry() {
-  static std::map<uint32_t, bool> registry;
-  return registry;
+  // Never destroyed: detached connection threads remove themselves even while the
+  // process exits.
+  static auto* registry = new std::map<uint32_t, bool>;
+  return *registry;
 }
 std::atomic<uint32_t> nextThreadId{1};
 
@@ -62,8 +64,8 @@ void* ConnectionThread(void* argument) {
 CListener::~CListener() { CloseSocket(socket_); }
 
 CSSManager& Listener() {
-  static CSSManager manager;
-  return manager;
+  static auto* manager = new CSSManager;
+  return *manager;
 }
 
 size_t ConnectionThreadCount() {
