@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer) of the engine and its tests, and a
-# bounded run of each fuzz target.
+# Builds everything and runs every test: the normal build, the sanitizer builds
+# (AddressSanitizer + UndefinedBehaviorSanitizer, then ThreadSanitizer) of the engine and
+# its tests, and a bounded run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,6 +20,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVE
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900 -L engine
+
+echo "== ThreadSanitizer build, engine and its tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_TSAN=ON -DQUORVEX_ENGINE_ONLY=ON >/dev/null
+cmake --build build-tsan -j"$jobs" --target engine_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -L engine
 
 echo "== fuzz targets (bounded)"
 "$root/fuzz/run.sh" "${FUZZ_SECONDS:-30}"
