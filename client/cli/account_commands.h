@@ -1,5 +1,5 @@
 #pragma once
-// The account commands of quorvex-cli (issue 5): the client's sign-in flows against the
+// The account commands of quorvex-cli: the client's sign-in flows against the
 // subscription service, with the same "main.dat", "local.cfg" and settings as the window
 // client. Passwords never come from the command line: a prompt without echo, standard input
 // when it is not a terminal, or --password-file F.

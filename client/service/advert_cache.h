@@ -1,6 +1,6 @@
 #pragma once
 // Advertisement images of an account response, cached in "cache/" beside
-// the program. Image names are confined to that folder (deviation noted on issue 5): the part
+// the program. Image names are confined to that folder: the part
 // of `img` after its last "/" or "\" must not be empty, "." or "..".
 
 #include <string>

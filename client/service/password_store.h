@@ -1,5 +1,5 @@
 #pragma once
-// Where the saved password goes (deviation noted on issue 5): the desktop keyring through
+// Where the saved password goes: the desktop keyring through
 // libsecret when a Secret Service answers on the session bus; otherwise the caller seals it
 // into "local.cfg" as designed. The interface is the seam tests replace.
 
