@@ -126,8 +126,8 @@ std::string CObfsHttpSimple::BuildRequestHead(const uint8_t* data, int headBytes
     return method + " /" + encoded + " HTTP/1.1\r\nHost: " + hostValue + "\r\n" + contentType + customHeader +
            "\r\n\r\n";
   }
-  return method + " /" + encoded + " HTTP/1.1\r\nHost: " + hostValue + "\r\nUser-Agent: " +
-         kUserAgents[userAgentIndex_] +
+  return method + " /" + encoded + " HTTP/1.1\r\nHost: " + hostValue +
+         "\r\nUser-Agent: " + kUserAgents[userAgentIndex_] +
          "\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
          "Accept-Language: en-US,en;q=0.8\r\nAccept-Encoding: gzip, deflate\r\nDNT: 1\r\n" +
          contentType + "Connection: keep-alive\r\n\r\n";

@@ -3,6 +3,7 @@
 
 #include "plugins/obfs.h"
 #include "plugins/obfs_http_simple.h"
+#include "plugins/obfs_tls12_ticket_auth.h"
 #include "plugins/protocol_auth_aes128.h"
 #include "plugins/protocol_auth_chain_a.h"
 #include "plugins/protocol_auth_sha1_v4.h"
@@ -23,7 +24,8 @@ std::unique_ptr<CObfs> MakeNamed(const char* name, const std::string& parameter)
 
 // The order of the design's table; the stored name is the table's spelling.
 const PluginEntry kPlugins[] = {
-    {"origin", [](const char*, const std::string&) -> std::unique_ptr<CObfs> { return std::make_unique<CProtocolOrigin>(); }},
+    {"origin",
+     [](const char*, const std::string&) -> std::unique_ptr<CObfs> { return std::make_unique<CProtocolOrigin>(); }},
     {"auth_sha1_v4", MakeNamed<CProtocol_auth_sha1_v4>},
     {"auth_aes128_md5", MakeNamed<CProtocol_auth_aes128_md5>},
     {"auth_aes128_sha1", MakeNamed<CProtocol_auth_aes128_md5>},
@@ -32,8 +34,8 @@ const PluginEntry kPlugins[] = {
     {"http_simple", MakeNamed<CObfsHttpSimple>},
     {"http_post", MakeNamed<CObfsHttpSimple>},
     {"random_head", MakeNamed<CObfsRandomHead>},
-    {"tls1.2_ticket_auth", nullptr},
-    {"tls1.2_ticket_fastauth", nullptr},
+    {"tls1.2_ticket_auth", MakeNamed<CObfsTls12TickAuth>},
+    {"tls1.2_ticket_fastauth", MakeNamed<CObfsTls12TickAuth>},
 };
 
 }  // namespace

@@ -111,13 +111,9 @@ void ResetXorShift128PlusForTest() {
 
 // zlib's crc32 and adler32 are the standard ones (reflected 0xEDB88320 with complemented
 // start and end; modulus 65521), and its table is static, so no table build is needed.
-uint32_t Crc32(const uint8_t* data, size_t length) {
-  return static_cast<uint32_t>(crc32_z(0L, data, length));
-}
+uint32_t Crc32(const uint8_t* data, size_t length) { return static_cast<uint32_t>(crc32_z(0L, data, length)); }
 
-uint32_t Adler32(const uint8_t* data, size_t length) {
-  return static_cast<uint32_t>(adler32_z(1L, data, length));
-}
+uint32_t Adler32(const uint8_t* data, size_t length) { return static_cast<uint32_t>(adler32_z(1L, data, length)); }
 
 void HmacMd5(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[16]) {
   CryptoPP::HMAC<CryptoPP::Weak::MD5> mac(key, keyLength);
@@ -160,6 +156,8 @@ struct Rc4Stream::Impl {
 
 Rc4Stream::Rc4Stream() = default;
 Rc4Stream::~Rc4Stream() = default;
+Rc4Stream::Rc4Stream(Rc4Stream&&) noexcept = default;
+Rc4Stream& Rc4Stream::operator=(Rc4Stream&&) noexcept = default;
 
 void Rc4Stream::SetKey(const uint8_t* key, size_t length) {
   impl_ = std::make_unique<Impl>();

@@ -49,6 +49,8 @@ class Rc4Stream {
   ~Rc4Stream();
   Rc4Stream(const Rc4Stream&) = delete;
   Rc4Stream& operator=(const Rc4Stream&) = delete;
+  Rc4Stream(Rc4Stream&&) noexcept;
+  Rc4Stream& operator=(Rc4Stream&&) noexcept;
   void SetKey(const uint8_t* key, size_t length);
   bool Keyed() const { return impl_ != nullptr; }
   void Clear();

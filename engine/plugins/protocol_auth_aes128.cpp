@@ -79,7 +79,8 @@ void CProtocol_auth_aes128_md5::KeyedHash(const uint8_t* key, size_t keyLength, 
   keyedHash_(key, keyLength, data, length, out);
 }
 
-void CProtocol_auth_aes128_md5::CounterHash(uint32_t counter, const uint8_t* data, size_t length, uint8_t out[20]) const {
+void CProtocol_auth_aes128_md5::CounterHash(uint32_t counter, const uint8_t* data, size_t length,
+                                            uint8_t out[20]) const {
   uint8_t key[36];
   std::memcpy(key, userKey_, static_cast<size_t>(userKeyLength_));
   PutLittleEndian32(key + userKeyLength_, counter);

@@ -9,17 +9,9 @@ using namespace plugin_test;
 namespace {
 
 // Names with the class the factory stores them under; built ones must come back.
-const char* const kAllNames[] = {"origin",      "auth_sha1_v4", "auth_aes128_md5",    "auth_aes128_sha1",
-                                 "auth_chain_a", "plain",        "http_simple",        "http_post",
-                                 "random_head",  "tls1.2_ticket_auth", "tls1.2_ticket_fastauth"};
-
-// Plug-ins still being written (emptied as they land).
-bool IsPending(const std::string& name) {
-  for (const char* pending : {"tls1.2_ticket_auth",
-                              "tls1.2_ticket_fastauth"})
-    if (name == pending) return true;
-  return false;
-}
+const char* const kAllNames[] = {
+    "origin",      "auth_sha1_v4", "auth_aes128_md5", "auth_aes128_sha1",   "auth_chain_a",          "plain",
+    "http_simple", "http_post",    "random_head",     "tls1.2_ticket_auth", "tls1.2_ticket_fastauth"};
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -28,7 +20,6 @@ std::string Upper(std::string text) {
 
 TEST(PluginFactory, KnownNamesKeepTheirTableSpelling) {
   for (const char* name : kAllNames) {
-    if (IsPending(name)) continue;
     auto plugin = CreatePlugin(name, "param");
     ASSERT_NE(plugin, nullptr) << name;
     EXPECT_STREQ(plugin->GetName(), name);
@@ -83,6 +74,20 @@ TEST(PluginPassThrough, PlainAndOriginLeaveEveryByte) {
     EXPECT_TRUE(empty.ok);
     EXPECT_TRUE(empty.data.empty());
   }
+}
+
+TEST(PluginFactory, ProtocolAndObfuscatorNamesWorkInEitherPosition) {
+  // The factory does not know the position; a plug-in placed in the other one keeps the
+  // defaults of the operations it does not override.
+  Bytes data = FromHex("01 7f 00 00 01 00 50 61 62 63");
+  auto protocolAsObfs = CreatePlugin("auth_sha1_v4", "");
+  ASSERT_NE(protocolAsObfs, nullptr);
+  EXPECT_EQ(RunOp(*protocolAsObfs, Op::Encode, data).data, data);
+  EXPECT_EQ(RunOp(*protocolAsObfs, Op::Decode, data).data, data);
+  auto obfsAsProtocol = CreatePlugin("http_simple", "");
+  ASSERT_NE(obfsAsProtocol, nullptr);
+  EXPECT_EQ(RunOp(*obfsAsProtocol, Op::PreEncrypt, data).data, data);
+  EXPECT_EQ(RunOp(*obfsAsProtocol, Op::PostDecrypt, data).data, data);
 }
 
 TEST(PluginServerInfoTest, DefaultsAndCopy) {

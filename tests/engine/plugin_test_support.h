@@ -20,7 +20,8 @@ inline Bytes FromHex(const std::string& hex) {
   std::string digits;
   for (char c : hex)
     if (c != ' ' && c != ':') digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < digits.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -58,6 +59,56 @@ struct DeterministicSeams {
     SetPluginClock(nullptr);
   }
 };
+
+// A scripted random source: returns the script's bytes in order, then 0x5A forever.
+inline Bytes& Script() {
+  static Bytes script;
+  return script;
+}
+inline size_t& ScriptPosition() {
+  static size_t position = 0;
+  return position;
+}
+inline void ScriptedSource(uint8_t* buffer, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    buffer[i] = ScriptPosition() < Script().size() ? Script()[ScriptPosition()++] : 0x5A;
+  }
+}
+// The 4 script bytes that make the next RandomBelow(n) return value % n.
+inline Bytes Below(uint32_t value) {
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+          static_cast<uint8_t>(value >> 24)};
+}
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+struct ScriptedSeams {
+  explicit ScriptedSeams(const Bytes& script) {
+    Script() = script;
+    ScriptPosition() = 0;
+    SetPluginRandomSource(ScriptedSource);
+    SetPluginClock(FixedClock);
+  }
+  ~ScriptedSeams() {
+    SetPluginRandomSource(nullptr);
+    SetPluginClock(nullptr);
+  }
+};
+
+inline uint32_t BE16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
+inline uint32_t LE16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+inline uint32_t LE32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint32_t BE32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+// Fixed connection material of the layout tests.
+inline Bytes TestKey() { return FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"); }
+inline Bytes TestIV() { return FromHex("a0a1a2a3a4a5a6a7a8a9aaabacadaeaf"); }
 
 enum class Op { PreEncrypt, Encode, Decode, PostDecrypt, UdpPreEncrypt, UdpPostDecrypt };
 
@@ -102,8 +153,9 @@ inline Result RunOp(CObfs& plugin, Op op, const Bytes& input, int extraCapacity 
 }
 
 // Server information as the relay fills it, with a fixed key and IV.
-inline PluginServerInfo MakeServerInfo(CObfs& plugin, const Bytes& iv, const Bytes& key, const std::string& host = "example.com",
-                                       uint16_t port = 8388, const std::string& obfsParameter = "", uint16_t overhead = 0) {
+inline PluginServerInfo MakeServerInfo(CObfs& plugin, const Bytes& iv, const Bytes& key,
+                                       const std::string& host = "example.com", uint16_t port = 8388,
+                                       const std::string& obfsParameter = "", uint16_t overhead = 0) {
   PluginServerInfo info;
   info.host = host;
   info.port = port;
