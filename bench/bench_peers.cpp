@@ -43,11 +43,30 @@ bool SsServerPeer::Start(const std::string& method, const std::string& password,
 
 void SsServerPeer::Stop() { process_.Stop(SIGTERM); }
 
+bool SsrTestServerPeer::Start(const std::string& binary, const std::string& method, const std::string& passwordFile,
+                              const std::string& protocol, const std::string& obfs, const std::string& workFolder) {
+  const std::string log = workFolder + "/ssr-test-server-" + method + "-" + protocol + "-" + obfs + ".log";
+  if (!process_.Start({binary, "--listen", "127.0.0.1", "--port", "0", "--method", method, "--password-file",
+                       passwordFile, "--protocol", protocol, "--obfs", obfs},
+                      log))
+    return false;
+  std::string line = process_.WaitForLine("listening on ", kStartLimit);
+  if (line.empty()) return false;
+  long port = std::strtol(line.c_str() + 13, nullptr, 10);
+  if (port <= 0 || port > 65535) return false;
+  port_ = static_cast<uint16_t>(port);
+  return true;
+}
+
+void SsrTestServerPeer::Stop() { process_.Stop(SIGTERM); }
+
 bool TunnelProcess::Start(const std::string& cli, uint16_t serverPort, const std::string& method,
-                          const std::string& passwordFile, const std::string& workFolder) {
-  std::vector<std::string> argv = {cli,        "tunnel", "--server",        "127.0.0.1:" + std::to_string(serverPort),
-                                   "--method", method,   "--password-file", passwordFile};
-  if (!process_.Start(argv, workFolder + "/tunnel-" + method + ".log")) return false;
+                          const std::string& passwordFile, const std::string& workFolder, const std::string& protocol,
+                          const std::string& obfs) {
+  std::vector<std::string> argv = {cli,        "tunnel",   "--server",        "127.0.0.1:" + std::to_string(serverPort),
+                                   "--method", method,     "--password-file", passwordFile,
+                                   "--protocol", protocol, "--obfs",          obfs};
+  if (!process_.Start(argv, workFolder + "/tunnel-" + method + "-" + protocol + "-" + obfs + ".log")) return false;
   std::string line = process_.WaitForLine("socks port ", kStartLimit);
   if (line.empty()) return false;
   char* end = nullptr;

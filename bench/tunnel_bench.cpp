@@ -72,6 +72,8 @@ struct Options {
   int requests = 2000;
   int idle = 500;
   int rounds = 1;
+  uint64_t pluginBytes = 256ull * 1024 * 1024;
+  std::string pluginMethod = "aes-256-cfb";
   std::vector<std::string> methods;
 };
 
@@ -418,6 +420,60 @@ MethodResult RunMethod(const Options& options, const std::string& method, BenchW
   return r;
 }
 
+// Protocol and obfuscation plug-ins: the same download through our ShadowsocksR test
+// server with plug-ins, beside origin + plain on the same method and server.
+struct PluginCombination {
+  const char* protocol;
+  const char* obfs;
+};
+constexpr PluginCombination kPluginCombinations[] = {
+    {"origin", "plain"}, {"auth_aes128_sha1", "http_simple"}, {"auth_chain_a", "tls1.2_ticket_auth"}};
+
+bool RunPlugins(const Options& options, BenchWebServer& web, const std::string& work) {
+  const std::string server = std::filesystem::path(options.cli).parent_path().string() + "/ssr-test-server";
+  if (access(server.c_str(), X_OK) != 0) {
+    std::printf("  skipped: %s is not built\n", server.c_str());
+    return true;
+  }
+  const std::string passwordFile = work + "/password-plugins";
+  {
+    std::ofstream file(passwordFile);
+    file << RandomPassword() << "\n";
+  }
+  const double gib = static_cast<double>(options.pluginBytes) / kGiB;
+  bool intact = true;
+  double baseline = 0;
+  for (const PluginCombination& c : kPluginCombinations) {
+    SsrTestServerPeer peer;
+    TunnelProcess tunnel;
+    std::string label = std::string(c.protocol) + " + " + c.obfs;
+    if (!peer.Start(server, options.pluginMethod, passwordFile, c.protocol, c.obfs, work) ||
+        !tunnel.Start(options.cli, peer.Port(), options.pluginMethod, passwordFile, work, c.protocol, c.obfs)) {
+      std::printf("  %-40s FAILED: could not start the server or the tunnel\n", label.c_str());
+      peer.Stop();
+      intact = false;
+      continue;
+    }
+    Download warmUp = RunDownload(tunnel.SocksPort(), web.Port(), kWarmUpBodyBytes, tunnel.Pid(), peer.Pid());
+    Download d = warmUp.intact ? RunDownload(tunnel.SocksPort(), web.Port(), options.pluginBytes, tunnel.Pid(),
+                                             peer.Pid())
+                               : warmUp;
+    if (!d.intact) {
+      std::printf("  %-40s FAILED: %s\n", label.c_str(), d.error.c_str());
+      intact = false;
+    } else {
+      double mbps = d.MegabytesPerSecond(options.pluginBytes);
+      if (baseline == 0) baseline = mbps;
+      std::printf("  %-40s %8.1f MB/s (%.2f of origin + plain), engine CPU %.2f s/GiB, test server %.2f s/GiB\n",
+                  label.c_str(), mbps, mbps / baseline, d.engineCpu / gib, d.serverCpu / gib);
+    }
+    std::fflush(stdout);
+    tunnel.Stop();
+    peer.Stop();
+  }
+  return intact;
+}
+
 void PrintSummary(const std::vector<MethodResult>& results, const Options& options) {
   const double gib = static_cast<double>(options.downloadBytes) / kGiB;
   std::printf("\nsummary (download %.0f MiB, median of %d; %d short requests; %d idle connections)\n",
@@ -482,9 +538,12 @@ int main(int argc, char** argv) {
       options.idle = static_cast<int>(value);
     } else if (arg.rfind("--rounds=", 0) == 0 && ParseCount(after("--rounds="), 1, &value)) {
       options.rounds = static_cast<int>(value);
+    } else if (arg.rfind("--plugins-mib=", 0) == 0 && ParseCount(after("--plugins-mib="), 0, &value)) {
+      options.pluginBytes = static_cast<uint64_t>(value) * 1024 * 1024;
     } else if (arg.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "usage: %s [--cli=PATH] [--download-mib=N] [--requests=N] [--idle=N] [--rounds=N] [METHOD...]\n",
+                   "usage: %s [--cli=PATH] [--download-mib=N] [--requests=N] [--idle=N] [--rounds=N] "
+                   "[--plugins-mib=N] [METHOD...]\n",
                    argv[0]);
       return 2;
     } else {
@@ -529,6 +588,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   PrintSummary(results, options);
+  if (options.pluginBytes > 0) {
+    std::printf("\n== plug-ins (%s, %.0f MiB through our ShadowsocksR test server)\n", options.pluginMethod.c_str(),
+                static_cast<double>(options.pluginBytes) / kMiB);
+    std::fflush(stdout);
+    allIntact = RunPlugins(options, web, work) && allIntact;
+  }
   web.Stop();
   if (allIntact)
     std::filesystem::remove_all(work);
