@@ -1,5 +1,7 @@
 #include "plugins/protocol_auth.h"
 
+#include "plugins/plugin_buffer.h"
+
 namespace {
 constexpr int kAuthOverhead = 9;
 }
@@ -31,3 +33,20 @@ void CProtocolAuth::ClearReceiveBuffer() {
 }
 
 CAuthData* CProtocolAuth::AuthData() { return serverInfo_.sharedData ? serverInfo_.sharedData : GetSharedData(); }
+
+bool CProtocolAuth::FinishPostDecrypt(bool ok, size_t consumed, uint8_t* out, size_t produced, uint8_t** buffer,
+                                      int* outLength) {
+  if (!ok) {
+    ClearReceiveBuffer();
+    EngineFree(out);
+    return false;
+  }
+  receiveBuffer_.erase(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
+  if (produced > 0) {
+    ReplacePluginBuffer(buffer, out);
+  } else {
+    EngineFree(out);
+  }
+  *outLength = static_cast<int>(produced);
+  return true;
+}

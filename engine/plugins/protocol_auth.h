@@ -19,6 +19,10 @@ class CProtocolAuth : public CObfsBase {
   // information, else the process-wide one).
   CAuthData* AuthData();
   void ClearReceiveBuffer();
+  // The end of every ClientPostDecrypt: on success drops the `consumed` bytes from the
+  // receive buffer and hands `out` (its `produced` bytes) to the caller; on failure drops
+  // the whole receive buffer. `out` is released whenever it is not handed over.
+  bool FinishPostDecrypt(bool ok, size_t consumed, uint8_t* out, size_t produced, uint8_t** buffer, int* outLength);
 
   bool headerSent_ = false;
   std::vector<uint8_t> receiveBuffer_;

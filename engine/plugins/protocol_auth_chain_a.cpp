@@ -256,19 +256,7 @@ bool CProtocolAuthChainA::ClientPostDecrypt(uint8_t** buffer, int length, int* o
     std::memcpy(lastServerHash_, mac, 16);
     consumed += total;
   }
-  if (!ok) {
-    ClearReceiveBuffer();
-    EngineFree(out);
-    return false;
-  }
-  receiveBuffer_.erase(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
-  if (produced > 0) {
-    ReplacePluginBuffer(buffer, out);
-  } else {
-    EngineFree(out);
-  }
-  *outLength = static_cast<int>(produced);
-  return true;
+  return FinishPostDecrypt(ok, consumed, out, produced, buffer, outLength);
 }
 
 bool CProtocolAuthChainA::ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength) {

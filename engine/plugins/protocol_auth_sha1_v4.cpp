@@ -123,17 +123,5 @@ bool CProtocol_auth_sha1_v4::ClientPostDecrypt(uint8_t** buffer, int length, int
     produced += payload;
     consumed += total;
   }
-  if (!ok) {
-    ClearReceiveBuffer();
-    EngineFree(out);
-    return false;
-  }
-  receiveBuffer_.erase(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
-  if (produced > 0) {
-    ReplacePluginBuffer(buffer, out);
-  } else {
-    EngineFree(out);
-  }
-  *outLength = static_cast<int>(produced);
-  return true;
+  return FinishPostDecrypt(ok, consumed, out, produced, buffer, outLength);
 }

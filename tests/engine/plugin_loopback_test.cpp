@@ -134,7 +134,10 @@ TEST_P(PluginServerRefuses, WrongPasswordUserAndTamperedBytes) {
   ASSERT_EQ(client.Exchange(first, first.size()), first) << server.Log();
   std::string second = RandomPayload(3000, 2);
   client.SendData(reinterpret_cast<const uint8_t*>(second.data()), static_cast<int>(second.size()));
-  client.FlipQueuedByte(client.QueuedBytes() / 2);
+  // The last bytes of the last packet are its checksum or HMAC: a flip there must be caught.
+  // (A flip in the middle may land in an outer length field, which only makes the server
+  // wait for bytes that never come.)
+  client.FlipQueuedByte(client.QueuedBytes() - 2);
   EXPECT_TRUE(client.WaitForServerClose(5000)) << c.protocol << "/" << c.obfs << "\n" << server.Log();
 }
 
