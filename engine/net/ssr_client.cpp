@@ -36,12 +36,6 @@ int CSSCLient::HandleBind4() {
   return CSocksClient::HandleBind4();
 }
 
-int CSSCLient::HandleUdpAssociate() {
-  // UDP associations are not relayed yet: refuse them cleanly.
-  SendSocks5Reply(kSocks5CommandNotSupported);
-  return 0;
-}
-
 int CSSCLient::AcceptGatewayConnect() {
   // The UDP gateway is not served yet: refuse it as an unreachable gateway.
   if (socksVersion_ == 5)
@@ -277,7 +271,5 @@ int CSSRCLient::RelayTcp() {
   }
   return 1;
 }
-
-int CSSRCLient::RelayUdp() { return 0; }
 
 int CSSRCLient::RunGateway() { return 0; }

@@ -59,6 +59,13 @@ class CSSRCLient : public CSSCLient {
   int ConnectTarget() override;
   int RelayTcp() override;
   int RelayUdp() override;
+
+  // A datagram of the local program (without its 3-byte SOCKS header) as one encrypted
+  // packet with a fresh IV to the server; bytes sent or -1.
+  int SendDatagram(const uint8_t* datagram, int length);
+  // A packet of the server decoded into a SOCKS datagram (00 00 00 in front) in `out`;
+  // its length, 0 when a plug-in rejects it.
+  int DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out);
   int RunGateway() override;
 
   // The relay's receive step: returns the bytes now in `buffer` for delivery (> 0), 0 when

@@ -16,7 +16,6 @@
 
 using plugin_test::SsrTestServer;
 using plugin_test::TunnelSettings;
-using plugin_test::UdpEchoServer;
 
 namespace {
 

@@ -263,45 +263,6 @@ class ClientPipeline {
   long wireBytesSent_ = 0;
 };
 
-// A UDP echo server on a free loopback port (one thread; ends with the object).
-class UdpEchoServer {
- public:
-  UdpEchoServer() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      std::vector<uint8_t> buffer(65536);
-      while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (n >= 0)
-          sendto(fd_, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
-      }
-    });
-  }
-  ~UdpEchoServer() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  uint16_t Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // The UDP path on the client side: ClientUdpPreEncrypt → ResetIV → Encrypt
 // out, ResetIV → Decrypt → ClientUdpPostDecrypt in.
 class UdpClientPipeline {

@@ -123,12 +123,13 @@ std::vector<HandshakeCase> Cases() {
       {"Socks5ConnectToZeroAddressClosed", {"050100", "05010001000000000050"}, "0500", 2, true, ""},
       {"Socks5ConnectToZeroPortClosed", {"050100", "050100010a0102030000"}, "0500", 2, true, ""},
       {"Socks5EmptyHostNameClosed", {"050100", "0501000300"}, "0500", 2, true, ""},
-      {"Socks5UdpAssociateRefused",
+      // The association's UDP port is bound on loopback; its port number varies.
+      {"Socks5UdpAssociateBindsLoopback",
        {"050100", "05030001000000000000"},
        "0500"
-       "05070001000000000000",
-       12,
-       true,
+       "050000017f000001",
+       8,
+       false,
        ""},
       {"Socks5GatewayRefusedForNow",
        {"050100", "050100017f0000011c84"},

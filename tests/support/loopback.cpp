@@ -127,6 +127,42 @@ EchoServer::~EchoServer() {
   close(listen_);
 }
 
+int BindLoopbackUdp(uint16_t* port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+UdpEchoServer::UdpEchoServer() {
+  fd_ = BindLoopbackUdp(&port_);
+  thread_ = std::thread([this] {
+    std::vector<char> buffer(65536);
+    while (!stop_) {
+      pollfd pfd{fd_, POLLIN, 0};
+      if (poll(&pfd, 1, 100) <= 0) continue;
+      sockaddr_in from{};
+      socklen_t fromLength = sizeof(from);
+      ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n >= 0) sendto(fd_, buffer.data(), n, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+    }
+  });
+}
+
+UdpEchoServer::~UdpEchoServer() {
+  stop_ = true;
+  thread_.join();
+  close(fd_);
+}
+
 int Socks5Connect(uint16_t socksPort, const std::string& host, uint16_t port) {
   int fd = ConnectLoopback(socksPort);
   if (fd < 0) return -1;

@@ -42,6 +42,23 @@ class EchoServer {
   std::vector<std::thread> workers_;
 };
 
+// Echoes every datagram back to its sender on a loopback UDP port.
+class UdpEchoServer {
+ public:
+  UdpEchoServer();
+  ~UdpEchoServer();
+  uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A UDP socket bound to 127.0.0.1 on a free port; -1 on failure. *port gets the port.
+int BindLoopbackUdp(uint16_t* port);
+
 // Performs a SOCKS 5 CONNECT (no authentication) to host:port through the SOCKS service
 // at socksPort; returns the connected socket or -1.
 int Socks5Connect(uint16_t socksPort, const std::string& host, uint16_t port);
