@@ -6,13 +6,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
+#include "core/suspicious_registry.h"
 #include "crypto/cryptor.h"
 #include "links/links.h"
 #include "net/listener.h"
@@ -42,14 +41,6 @@ bool ToUtf16(const char* text, const char* from, char16_t* out, size_t outUnits)
   if (result == static_cast<size_t>(-1)) return false;
   *reinterpret_cast<char16_t*>(output) = u'\0';
   return true;
-}
-
-// Suspicious destinations registered by the host. The host routes that go with them
-// arrive with the route manager support; until then only the set is kept.
-std::mutex suspiciousLock;
-std::set<std::string>& SuspiciousAddresses() {
-  static auto* addresses = new std::set<std::string>;  // lives as long as the threads
-  return *addresses;
 }
 }  // namespace
 
@@ -155,22 +146,15 @@ void* SetRouteMgrObj(void* routeManager) {
 }
 
 void PushSuspiciousConnection(const char* ipv4) {
-  if (!ipv4) return;
-  std::lock_guard<std::mutex> lock(suspiciousLock);
-  SuspiciousAddresses().insert(ipv4);
+  if (ipv4) PushSuspiciousAddress(ipv4);
 }
 
 int32_t IsSuspiciousIPAdded(const char* ipv4) {
   if (!Engine().routeManager.load()) return 1;
-  if (!ipv4) return 0;
-  std::lock_guard<std::mutex> lock(suspiciousLock);
-  return SuspiciousAddresses().count(ipv4) ? 1 : 0;
+  return ipv4 ? IsSuspiciousAddressAdded(ipv4) : 0;
 }
 
-void ClearSuspiciousConnection(void) {
-  std::lock_guard<std::mutex> lock(suspiciousLock);
-  SuspiciousAddresses().clear();
-}
+void ClearSuspiciousConnection(void) { ClearSuspiciousAddresses(); }
 
 int32_t ParseQRCode(int32_t, int32_t, int32_t) { return 0; }
 
