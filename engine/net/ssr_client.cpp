@@ -11,6 +11,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
 #include "core/name_cache.h"
+#include "net/gateway_main_loop.h"
 #include "plugins/plugin_shared.h"
 
 namespace {
@@ -37,12 +38,21 @@ int CSSCLient::HandleBind4() {
 }
 
 int CSSCLient::AcceptGatewayConnect() {
-  // The UDP gateway is not served yet: refuse it as an unreachable gateway.
-  if (socksVersion_ == 5)
-    SendSocks5Reply(kSocks5GeneralFailure);
-  else
-    SendSocks4Reply(kSocks4GatewayRejected);
-  return 0;
+  // The gateway is served here, without a TCP connection to the server: only the
+  // server's address is needed, for the channels' UDP packets.
+  const bool resolved = ResolveServerAddress(node_.host, node_.port, &serverAddress_);
+  sockaddr_in local{};
+  socklen_t localLength = sizeof(local);
+  if (resolved && getsockname(clientSocket_, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) local = {};
+  bool replied = false;
+  if (socksVersion_ == 5) {
+    replied = resolved ? SendSocks5Reply(kSocks5Succeeded, local.sin_addr.s_addr, local.sin_port)
+                       : SendSocks5Reply(kSocks5GeneralFailure);
+  } else {
+    replied = resolved ? SendSocks4Reply(kSocks4Granted, local.sin_addr.s_addr, local.sin_port)
+                       : SendSocks4Reply(kSocks4GatewayRejected);
+  }
+  return resolved && replied ? 1 : 0;
 }
 
 int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) {
@@ -272,4 +282,13 @@ int CSSRCLient::RelayTcp() {
   return 1;
 }
 
-int CSSRCLient::RunGateway() { return 0; }
+int CSSRCLient::RunGateway() {
+  GatewayConnection connection;
+  connection.clientSocket = clientSocket_;
+  connection.serverAddress = serverAddress_;
+  connection.sendToClient = [this](const uint8_t* data, int length, int timeout) {
+    return SendData(clientSocket_, data, length, timeout);
+  };
+  CSSRTCPUDPMainLoop gateway(std::move(connection), node_);
+  return node_.IsConfigured() ? gateway.MainLoop() : 1;
+}

@@ -131,12 +131,15 @@ std::vector<HandshakeCase> Cases() {
        8,
        false,
        ""},
-      {"Socks5GatewayRefusedForNow",
+      // The gateway is served by the engine itself: the reply carries the local address
+      // of the SOCKS connection (its port varies); the gateway tests show that no TCP
+      // connection to the server is made.
+      {"Socks5GatewayAnsweredLocally",
        {"050100", "050100017f0000011c84"},
        "0500"
-       "05010001000000000000",
-       12,
-       true,
+       "050000017f000001",
+       10,
+       false,
        ""},
       {"Socks5PortNextToGatewayGoesToServer",
        {"050100", "050100017f0000011c85"},
@@ -168,7 +171,7 @@ std::vector<HandshakeCase> Cases() {
       {"Socks4UserIdTooLong", {"040100500a010203" + Hex(std::string(300, 'u'))}, "005b000000000000", 8, true, ""},
       {"Socks4ZeroAddressClosed", {"040100500000000000"}, "", 0, true, ""},
       {"Socks4UnknownCommandClosed", {"040300500a01020300"}, "", 0, true, ""},
-      {"Socks4GatewayRefusedForNow", {"04011c847f00000100"}, "005c000000000000", 8, true, ""},
+      {"Socks4GatewayAnsweredLocally", {"04011c847f00000100"}, "005a", 2, false, ""},
       {"HttpRequestClosedSilently", {Hex("GET / HTTP/1.1\r\n\r\n")}, "", 0, true, ""},
   };
 }

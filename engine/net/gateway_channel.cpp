@@ -1,0 +1,168 @@
+#include "net/gateway_channel.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/engine_alloc.h"
+#include "core/engine_state.h"
+#include "net/platform_socket.h"
+
+namespace {
+constexpr uint16_t kPluginTcpMss = 1452;
+constexpr int kUnknownHeadLength = 30;
+constexpr int kEncryptSlack = 100;
+
+// Plug-ins may replace or release the buffer they are given, so buffers passed to them
+// come from the engine allocator and whatever the pointer holds at the end is released.
+struct PluginBuffer {
+  explicit PluginBuffer(int size) : data(static_cast<uint8_t*>(EngineAlloc(std::max(size, 1)))) {}
+  ~PluginBuffer() { EngineFree(data); }
+  PluginBuffer(const PluginBuffer&) = delete;
+  PluginBuffer& operator=(const PluginBuffer&) = delete;
+  uint8_t* data;
+};
+
+std::string DestinationToText(const GatewayDestination& destination) {
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(destination.addressType == 2 ? AF_INET6 : AF_INET, destination.address, text, sizeof(text));
+  return text;
+}
+
+bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+}  // namespace
+
+CGatewayChannel::CGatewayChannel(const NodeSettings& node) : node_(node) {
+  cipher_ = CreateCryptor(node.method, node.password);
+  protocol_ = CreatePlugin(node.protocol, node.protocolParam);
+  obfs_ = CreatePlugin(node.obfs, node.obfsParam);
+  if (!cipher_) return;
+
+  // The server description of the TCP relay: the obfuscator first without overhead, then
+  // the protocol with both overheads.
+  PluginServerInfo info;
+  info.host = node.host;
+  info.port = node.port;
+  info.parameter = node.obfsParam;
+  info.ivLength = cipher_->IVLength();
+  std::memcpy(info.iv, cipher_->EncryptionIV(), std::min<size_t>(info.ivLength, sizeof(info.iv)));
+  info.keyLength = cipher_->KeyLength();
+  std::memcpy(info.key, cipher_->Key(), std::min<size_t>(info.keyLength, sizeof(info.key)));
+  info.tcpMss = kPluginTcpMss;
+  info.headLength = kUnknownHeadLength;
+  info.bufferSize = kGatewayDatagramCapacity;
+  if (obfs_) {
+    info.sharedData = obfs_->GetSharedData();
+    info.overhead = 0;
+    obfs_->SetServerInfo(info);
+  }
+  if (protocol_) {
+    info.sharedData = protocol_->GetSharedData();
+    info.overhead = static_cast<uint16_t>((obfs_ ? obfs_->Overhead() : 0) + protocol_->Overhead());
+    protocol_->SetServerInfo(info);
+  }
+}
+
+CGatewayChannel::~CGatewayChannel() {
+  Close();
+  protocol_.reset();
+  obfs_.reset();
+}
+
+bool CGatewayChannel::Open(int64_t now) {
+  if (!cipher_) return false;
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof(any)) != 0) {
+    CloseSocket(fd);
+    return false;
+  }
+  lastSend_ = lastReceive_ = now;
+  socket_ = fd;
+  closed_ = false;
+  cipher_->ResetIV();
+  for (CObfs* plugin : {protocol_.get(), obfs_.get()}) {
+    if (plugin) plugin->Reset(cipher_->EncryptionIV(), cipher_->IVLength(), cipher_->Key(), cipher_->KeyLength());
+  }
+  Engine().connectionCount.fetch_add(1);
+  return true;
+}
+
+void CGatewayChannel::Close() {
+  if (socket_ >= 0) {
+    CloseSocket(socket_);
+    Engine().connectionCount.fetch_sub(1);
+  }
+  socket_ = -1;
+  connectionId_ = 0;
+  closed_ = true;
+  flags_ = 0;
+  lastSend_ = lastReceive_ = 0;
+  destinationText_.clear();
+  destination_ = GatewayDestination{};
+}
+
+void CGatewayChannel::Assign(uint8_t flags, uint16_t connectionId, const GatewayDestination& destination) {
+  flags_ = flags;
+  connectionId_ = connectionId;
+  destination_ = destination;
+  destinationText_ = DestinationToText(destination);
+}
+
+int CGatewayChannel::SendDatagram(const uint8_t* body, int length, const GatewayFrame& frame,
+                                  const sockaddr_in& server) {
+  if (closed_ || socket_ < 0 || !protocol_ || !obfs_) return 0;
+  PluginBuffer plain(length);
+  int plainLength = BuildShadowsocksPayload(body, length, frame, plain.data);
+  int preparedLength = 0;
+  if (!protocol_->ClientUdpPreEncrypt(&plain.data, plainLength, &preparedLength) || preparedLength <= 0) return 0;
+  PluginBuffer packet(preparedLength + kEncryptSlack);
+  cipher_->ResetIV();
+  int packetLength = 0;
+  cipher_->Encrypt(plain.data, preparedLength, packet.data, &packetLength);
+  // The socket lock is held here, so the send must not wait: a full socket queue drops
+  // the datagram, as the network would.
+  ssize_t sent = sendto(socket_, packet.data, packetLength, MSG_DONTWAIT | MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr*>(&server), sizeof(server));
+  if (sent >= 0) return static_cast<int>(sent);
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+}
+
+int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_t* frame) {
+  if (closed_ || socket_ < 0) return 0;
+  PluginBuffer packet(kGatewayDatagramCapacity);
+  sockaddr_in sender{};
+  socklen_t senderLength = sizeof(sender);
+  ssize_t received = recvfrom(socket_, packet.data, kGatewayDatagramCapacity, MSG_DONTWAIT,
+                              reinterpret_cast<sockaddr*>(&sender), &senderLength);
+  if (received < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    closed_ = true;
+    return -1;
+  }
+  // The socket listens on every interface; only the server's packets are replies.
+  if (received == 0 || !SameEndpoint(sender, server)) return 0;
+
+  PluginBuffer plain(kGatewayDatagramCapacity);
+  cipher_->ResetIV();
+  int plainLength = 0;
+  cipher_->Decrypt(packet.data, static_cast<int>(received), plain.data, &plainLength);
+  int decoded = 0;
+  if (plainLength <= 0 || !protocol_ || !protocol_->ClientUdpPostDecrypt(&plain.data, plainLength, &decoded) ||
+      decoded <= 0)
+    return 0;
+  if (decoded + 3 > kGatewayDatagramCapacity) {
+    closed_ = true;
+    return 0;
+  }
+  lastReceive_ = now;
+  return BuildReplyFrame(plain.data, decoded, connectionId_, frame);
+}

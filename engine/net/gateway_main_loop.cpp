@@ -1,0 +1,145 @@
+#include "net/gateway_main_loop.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/engine_alloc.h"
+#include "core/engine_state.h"
+#include "net/gateway_clock.h"
+
+namespace {
+constexpr int kReaderPollMs = 200;
+constexpr int kWriterPollMs = 1000;
+constexpr auto kNoChannelPause = std::chrono::milliseconds(1);
+constexpr int kReplySendTimeoutSeconds = 5;
+// Any frame the 16-bit length field can announce fits, length field included.
+constexpr int kFrameBufferSize = kGatewayLengthField + kGatewayMaxBody;
+constexpr int kReplyBufferSize = 2 * kGatewayDatagramCapacity;
+static_assert(kReplyBufferSize >= kGatewayReplyFrameCapacity);
+}  // namespace
+
+int CSSRTCPUDPMainLoop::MainLoop() {
+  if (StartWorker(kFrameReader) && StartWorker(kReplyWriter)) WaitForStop();
+  StopWorkers();
+  return 1;
+}
+
+void CSSRTCPUDPMainLoop::Worker(int type) {
+  if (type == kFrameReader)
+    ReadFrames();
+  else if (type == kReplyWriter)
+    WriteReplies();
+}
+
+bool CSSRTCPUDPMainLoop::ReceiveExact(uint8_t* buffer, int length) {
+  int received = 0;
+  while (received < length) {
+    if (Stopping()) return false;
+    ssize_t n = recv(connection_.clientSocket, buffer + received, length - received, MSG_DONTWAIT);
+    if (n > 0) {
+      received += static_cast<int>(n);
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    // A frame may arrive in pieces; the wait is short so that a stop is seen in time.
+    pollfd p{connection_.clientSocket, POLLIN, 0};
+    if (poll(&p, 1, kReaderPollMs) < 0 && errno != EINTR) return false;
+  }
+  return true;
+}
+
+void CSSRTCPUDPMainLoop::ReadFrames() {
+  EngineBuffer buffer(kFrameBufferSize);
+  if (!buffer.data) return;
+  const sockaddr_in server = connection_.serverAddress;
+  CNodeInfo& node = Engine().node;
+  while (!Stopping()) {
+    pollfd p{connection_.clientSocket, POLLIN, 0};
+    int ready = poll(&p, 1, kReaderPollMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) return;
+    if (ready == 0) continue;
+
+    uint8_t* const lengthField = buffer.data;
+    uint8_t* const body = buffer.data + kGatewayLengthField;
+    if (!ReceiveExact(lengthField, kGatewayLengthField)) return;
+    const int length = lengthField[0] | (lengthField[1] << 8);
+    if (!ReceiveExact(body, length)) return;
+
+    GatewayFrame frame;
+    if (!ParseGatewayFrame(body, length, &frame) || (frame.flags & kGatewayFlagKeepAlive)) continue;
+    const int64_t now = GatewayNow();
+    CGatewayChannel* channel = GetChannel(frame, now);
+    CheckSuspiciousDestination(frame.destination);
+    if (!channel) continue;
+    int sent = 0;
+    {
+      std::lock_guard<std::mutex> lock(channel->Lock());
+      sent = channel->SendDatagram(body, length, frame, server);
+      if (sent < 0) channel->MarkClosed();
+      if (channel->IsOpen()) channel->SetLastSend(now);
+    }
+    if (sent > 0) node.AddUpload(sent);
+  }
+}
+
+void CSSRTCPUDPMainLoop::WriteReplies() {
+  EngineBuffer frame(kReplyBufferSize);
+  if (!frame.data) return;
+  const sockaddr_in server = connection_.serverAddress;
+  CNodeInfo& node = Engine().node;
+  std::vector<pollfd> sockets;
+  std::vector<CGatewayChannel*> owners;
+  while (!Stopping()) {
+    const int64_t now = GatewayNow();
+    sockets.clear();
+    owners.clear();
+    {
+      std::lock_guard<std::mutex> listLock(channelLock_);
+      for (const auto& channel : channels_) {
+        std::lock_guard<std::mutex> lock(channel->Lock());
+        if (!channel->IsOpen()) continue;
+        if (channel->IdleSince(now, kGatewayIdleSeconds)) {
+          channel->Close();
+        } else if (static_cast<int>(sockets.size()) < kGatewayChannelLimit) {
+          sockets.push_back({channel->Socket(), POLLIN, 0});
+          owners.push_back(channel.get());
+        }
+      }
+    }
+    if (sockets.empty()) {
+      std::this_thread::sleep_for(kNoChannelPause);
+      continue;
+    }
+    int ready = poll(sockets.data(), sockets.size(), kWriterPollMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return;
+    for (size_t i = 0; i < sockets.size() && !Stopping(); ++i) {
+      const short events = sockets[i].revents;
+      if (!events) continue;
+      CGatewayChannel* channel = owners[i];
+      int frameLength = 0;
+      {
+        std::lock_guard<std::mutex> lock(channel->Lock());
+        // The reader may have recycled the channel since the sockets were gathered.
+        if (!channel->IsOpen() || channel->Socket() != sockets[i].fd) continue;
+        if (events & (POLLERR | POLLNVAL)) {
+          channel->MarkClosed();
+          continue;
+        }
+        frameLength = channel->ReceiveReply(server, now, frame.data);
+      }
+      if (frameLength <= 0) continue;
+      node.AddDownload(frameLength);
+      connection_.sendToClient(frame.data, frameLength, kReplySendTimeoutSeconds);
+    }
+  }
+}
