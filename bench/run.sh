@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${BENCH_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tunnel_bench cipher_throughput quorvex-cli links ssr-test-server >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tunnel_bench cipher_throughput udp_round_trips quorvex-cli links ssr-test-server >/dev/null
 
 methods=()
 for arg in "$@"; do
@@ -20,3 +20,6 @@ echo "== the engine's ciphers alone (64 KiB calls)"
 echo
 echo "== the tunnel"
 "$build/out/tunnel_bench" "$@"
+echo
+echo "== UDP round trips"
+"$build/out/udp_round_trips"
