@@ -12,6 +12,10 @@
 extern char** environ;
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& stderrPath) {
+  if (stdout_ >= 0) close(stdout_);  // a restarted program gets a new pipe
+  stdout_ = -1;
+  output_.clear();
+  consumed_ = 0;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;

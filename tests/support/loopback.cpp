@@ -106,7 +106,10 @@ EchoServer::EchoServer() {
       int client = accept(listen_, nullptr, nullptr);
       if (client < 0) continue;
       accepted_++;
-      workers_.emplace_back([this, client] {
+      // Detached, so that a long run does not keep the stacks of finished workers; the
+      // destructor waits for the active ones.
+      active_++;
+      std::thread([this, client] {
         char buffer[65536];
         while (!stop_) {
           pollfd cpfd{client, POLLIN, 0};
@@ -115,7 +118,8 @@ EchoServer::EchoServer() {
           if (n <= 0 || !SendAllBytes(client, buffer, n)) break;
         }
         close(client);
-      });
+        active_--;
+      }).detach();
     }
   });
 }
@@ -123,7 +127,8 @@ EchoServer::EchoServer() {
 EchoServer::~EchoServer() {
   stop_ = true;
   acceptThread_.join();
-  for (std::thread& worker : workers_) worker.join();
+  // Workers poll in 100 ms steps and end on stop_; wait for them, boundedly.
+  for (int i = 0; i < 500 && active_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   close(listen_);
 }
 
@@ -200,11 +205,16 @@ bool SsServer::Start(const std::string& method, const std::string& password, boo
     config << "{\"server\":\"127.0.0.1\",\"server_port\":" << port_ << ",\"password\":\"" << password
            << "\",\"method\":\"" << method << "\",\"timeout\":60}";
   }
+  udp_ = udp;
+  return Launch();
+}
+
+bool SsServer::Launch() {
   std::vector<std::string> argv = {"ss-server", "-c", configPath_};
-  if (udp) argv.push_back("-u");
+  if (udp_) argv.push_back("-u");
   if (!process_.Start(argv, "/dev/null")) return false;
   // Ready once the port accepts connections.
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 500; ++i) {
     int probe = ConnectLoopback(port_);
     if (probe >= 0) {
       close(probe);
@@ -213,6 +223,11 @@ bool SsServer::Start(const std::string& method, const std::string& password, boo
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+bool SsServer::Restart() {
+  process_.Stop(SIGKILL);
+  return Launch();
 }
 
 void SsServer::Stop() {

@@ -39,7 +39,7 @@ class EchoServer {
   std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0};
   std::thread acceptThread_;
-  std::vector<std::thread> workers_;
+  std::atomic<int> active_{0};
 };
 
 // Echoes every datagram back to its sender on a loopback UDP port.
@@ -67,12 +67,16 @@ int Socks5Connect(uint16_t socksPort, const std::string& host, uint16_t port);
 class SsServer {
  public:
   bool Start(const std::string& method, const std::string& password, bool udp = false);
+  // Ends the server and starts it again on the same port with the same settings.
+  bool Restart();
   uint16_t Port() const { return port_; }
   void Stop();
 
  private:
+  bool Launch();
   ChildProcess process_;
   uint16_t port_ = 0;
+  bool udp_ = false;
   std::string configPath_;
 };
 
