@@ -2,7 +2,8 @@
 // (some aborted mid-transfer) and a UDP gateway with 200 channels, while ss-server is
 // killed and restarted and the engine is disabled and enabled again. Afterwards the
 // connection count must be back at 0 and resident memory near where it started; the
-// count must never have wrapped. Run it under the sanitizer builds too.
+// count must never have wrapped. Run it under the sanitizer builds too, and on its own:
+// tens of thousands of short loopback connections use up local ports for a minute.
 //   soak [--seconds=N] [--connections=N] [--channels=N]
 
 #include <malloc.h>
