@@ -135,9 +135,10 @@ int main(int argc, char** argv) {
         datagrams++;
         if (id == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
+      // The reader ends within one receive time-out; only then is the socket closed.
       readerStop = true;
-      gateway.Close();
       reader.join();
+      gateway.Close();
     }
   });
 
