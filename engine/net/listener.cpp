@@ -20,7 +20,6 @@ constexpr auto kAcceptEndPause = std::chrono::milliseconds(1000);
 
 // Hand-over record from the accept thread to a connection thread.
 struct HandOver {
-  CSSManager* listener;
   int socket;
   uint32_t threadId;
 };
@@ -146,7 +145,6 @@ void* CSSManager::AcceptThread(void* self) {
       ::close(client);
       continue;
     }
-    record->listener = listener;
     record->socket = client;
     record->threadId = nextThreadId.fetch_add(1);
     std::lock_guard<std::mutex> lock(registryLock);
