@@ -36,30 +36,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A throw-away CA and a certificate for 127.0.0.1 and localhost signed by it.
-cat > "$work/ca.cnf" <<'CNF'
-[req]
-distinguished_name = dn
-prompt = no
-[dn]
-CN = Quorvex demo throw-away CA
-[v3_ca]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-[v3_server]
-basicConstraints = CA:FALSE
-keyUsage = critical,digitalSignature,keyEncipherment
-extendedKeyUsage = serverAuth
-subjectAltName = IP:127.0.0.1,DNS:localhost
-CNF
-ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-(
-  cd "$work"
-  openssl req -x509 -config ca.cnf -extensions v3_ca "${ec[@]}" -keyout ca.key -out ca.pem -days 1
-  openssl req -new -config ca.cnf "${ec[@]}" -keyout server.key -out server.csr -subj /CN=127.0.0.1
-  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 1 \
-    -extfile ca.cnf -extensions v3_server
-) >/dev/null 2>&1
+source scripts/lib/throwaway-ca.sh
+make_throwaway_ca "$work"
 
 service_args=(--cert "$work/server.pem" --key "$work/server.key" --port-file "$work/port"
   --codes-file "$work/codes.txt")

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# The whole product on one machine: a web site and a Shadowsocks server on loopback, the
-# engine's local SOCKS service in front of them, and a page fetched through the tunnel.
+# The whole product on one machine: the demo subscription service, a Shadowsocks server and a
+# VMess server, a web site (HTTP and HTTPS), all on loopback; the client installed into a
+# folder of its own signs in, connects, and a page is fetched through the desktop proxy the
+# way a browser would; then it disconnects and the desktop proxy is shown restored.
+#
+# The desktop proxy settings used here are a private GSettings keyfile (GSETTINGS_BACKEND=
+# keyfile under a throw-away XDG_CONFIG_HOME), so your own desktop is never touched.
 # Everything it starts, it stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target quorvex-cli links >/dev/null
+build=${QUORVEX_BUILD_DIR:-build}
+echo "== building"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 
 work=$(mktemp -d)
 pids=()
@@ -19,45 +26,120 @@ cleanup() {
 trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
+wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
 
-method=${DEMO_METHOD:-chacha20-ietf}
-web_port=$(free_port)
-ss_port=$(free_port)
-head -c 16 /dev/urandom | base64 | tr -d '=+/' > "$work/password"
+source scripts/lib/throwaway-ca.sh
+make_throwaway_ca "$work"
 
+echo "== the world on loopback"
 mkdir -p "$work/site"
 cat > "$work/site/index.html" <<HTML
 <html><body><h1>Quorvex demo</h1><p>This page came through the tunnel.</p></body></html>
 HTML
+printf 'User-agent: *\nDisallow:\n' > "$work/site/robots.txt"
+web_port=$(free_port)
 python3 -m http.server "$web_port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
 pids+=($!)
+tls_port=$(free_port)
+python3 - "$tls_port" "$work" >/dev/null 2>&1 <<'PY' &
+import functools, http.server, ssl, sys
+port, work = int(sys.argv[1]), sys.argv[2]
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=work + "/site")
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(work + "/server.pem", work + "/server.key")
+server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()
+PY
+pids+=($!)
 
-printf '{"server":"127.0.0.1","server_port":%s,"password":"%s","method":"%s","timeout":60}' \
-  "$ss_port" "$(cat "$work/password")" "$method" > "$work/ss.json"
+ss_port=$(free_port)
+ss_password=$(head -c 16 /dev/urandom | base64 | tr -d '=+/')
+printf '{"server":"127.0.0.1","server_port":%s,"password":"%s","method":"aes-256-cfb","timeout":60}' \
+  "$ss_port" "$ss_password" > "$work/ss.json"
 ss-server -c "$work/ss.json" >"$work/ss-server.log" 2>&1 &
 pids+=($!)
-wait_port "$web_port" && wait_port "$ss_port"
-echo "web site on 127.0.0.1:$web_port, ss-server ($method) on 127.0.0.1:$ss_port"
 
-build/out/quorvex-cli tunnel --server "127.0.0.1:$ss_port" --method "$method" \
-  --password-file "$work/password" > "$work/tunnel.out" 2>&1 &
-tunnel=$!
-pids+=($tunnel)
-for _ in $(seq 100); do grep -q "socks port" "$work/tunnel.out" && break; sleep 0.05; done
-socks_port=$(awk '/socks port/{print $3}' "$work/tunnel.out")
-echo "engine's SOCKS service on 127.0.0.1:$socks_port"
+vmess_port=$(free_port)
+vmess_id=$(cat /proc/sys/kernel/random/uuid)
+cat > "$work/v2ray-server.json" <<JSON
+{"log":{"loglevel":"none"},
+ "inbounds":[{"listen":"127.0.0.1","port":$vmess_port,"protocol":"vmess",
+   "settings":{"clients":[{"id":"$vmess_id","alterId":0}]},
+   "streamSettings":{"network":"ws","wsSettings":{"path":"/vmess"}}}],
+ "outbounds":[{"protocol":"freedom"}]}
+JSON
+v2ray -config "$work/v2ray-server.json" >"$work/v2ray-server.log" 2>&1 &
+pids+=($!)
 
-echo "-- fetching http://127.0.0.1:$web_port/ through the tunnel (SOCKS 5, name resolved by the server)"
-curl -sS --max-time 10 --socks5-basic --socks5-hostname "127.0.0.1:$socks_port" "http://localhost:$web_port/" ||
-  curl -sS --max-time 10 --socks5-basic --socks5 "127.0.0.1:$socks_port" "http://127.0.0.1:$web_port/"
+"$build/out/quorvex-demo-service" --cert "$work/server.pem" --key "$work/server.key" --port-file "$work/port" \
+  --ss-server "127.0.0.1:$ss_port:aes-256-cfb:$ss_password" --vmess-server "127.0.0.1:$vmess_port:$vmess_id" \
+  >"$work/service.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.05; done
+service_port=$(cat "$work/port")
+wait_port "$web_port" && wait_port "$tls_port" && wait_port "$ss_port" && wait_port "$vmess_port"
+echo "subscription service https://127.0.0.1:$service_port, ss-server 127.0.0.1:$ss_port (aes-256-cfb),"
+echo "v2ray VMess server 127.0.0.1:$vmess_port, web site http://127.0.0.1:$web_port and https://127.0.0.1:$tls_port"
 
-kill -INT "$tunnel"
-wait "$tunnel" || true
-echo "-- engine counters"
-grep -E "^upload" "$work/tunnel.out" | tail -n 1
+echo "== the client, installed into a folder of its own"
+cmake --install "$build" --prefix "$work/app" >/dev/null
+ls "$work/app" "$work/app/quorproxy" | sed 's/^/  /'
 
-if [ -x scripts/demo-account.sh ]; then
-  echo "-- the subscription service and the account commands"
-  scripts/demo-account.sh
-fi
+export QUORVEX_CA_BUNDLE="$work/ca.pem"
+export QUORVEX_BOOTSTRAP_URL="https://127.0.0.1:$service_port/update/main.dat"
+export QUORVEX_HTTP_PROXY_PORT=${QUORVEX_HTTP_PROXY_PORT:-1881}
+export QUORVEX_TUNNEL_TEST_URL="https://127.0.0.1:$tls_port/robots.txt"
+export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config"
+unset DBUS_SESSION_BUS_ADDRESS  # the throw-away account's password is sealed in local.cfg
+mkdir -p "$XDG_CONFIG_HOME"
+# The user's own proxy before connecting, to be seen restored after.
+gsettings set org.gnome.system.proxy mode manual
+gsettings set org.gnome.system.proxy.http host proxy.corp.example
+gsettings set org.gnome.system.proxy.http port 3128
+desktop_proxy() {
+  local mode; mode=$(gsettings get org.gnome.system.proxy mode)
+  case "$mode" in
+    "'manual'") echo "manual, http $(gsettings get org.gnome.system.proxy.http host):$(gsettings get org.gnome.system.proxy.http port)" ;;
+    "'auto'") echo "automatic, $(gsettings get org.gnome.system.proxy autoconfig-url)" ;;
+    *) echo "$mode" ;;
+  esac
+}
+# A browser reads the desktop setting and sends its requests to that proxy.
+browse() {
+  local host port
+  host=$(gsettings get org.gnome.system.proxy.http host | tr -d "'")
+  port=$(gsettings get org.gnome.system.proxy.http port)
+  echo "  browser -> proxy $host:$port -> $1"
+  curl -sS --max-time 15 --cacert "$work/ca.pem" -x "http://$host:$port" "$1" | sed 's/^/  | /'
+}
+cli() { echo "\$ quorvex-cli $*"; "$work/app/quorvex-cli" "$@"; }
+
+printf 'demo-premium-1\n' > "$work/password"
+cli signin premium@demo.quorvex.test --password-file "$work/password"
+
+for server in 101 221; do
+  echo "== connect to server $server"
+  echo "desktop proxy before: $(desktop_proxy)"
+  echo "\$ quorvex-cli connect $server"
+  "$work/app/quorvex-cli" connect "$server" >"$work/connect.out" 2>&1 &
+  connect_pid=$!
+  for _ in $(seq 600); do grep -q '^connected\|exit\|not available\|quorvex-cli:' "$work/connect.out" && break; sleep 0.05; done
+  sed 's/^/  /' "$work/connect.out"
+  if ! grep -q '^connected' "$work/connect.out"; then
+    kill -INT "$connect_pid" 2>/dev/null || true
+    wait "$connect_pid" || true
+    echo "the connect did not come up" >&2
+    exit 1
+  fi
+  echo "desktop proxy while connected: $(desktop_proxy)"
+  browse "http://127.0.0.1:$web_port/"
+  browse "https://127.0.0.1:$tls_port/"
+  cli status | sed 's/^/  /'
+  echo "(Ctrl-C to the connect)"
+  kill -INT "$connect_pid"
+  wait "$connect_pid"
+  tail -n 2 "$work/connect.out" | sed 's/^/  /'
+  echo "desktop proxy after: $(desktop_proxy)"
+done
+cli signout

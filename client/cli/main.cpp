@@ -5,6 +5,7 @@
 
 #include "account_commands.h"
 #include "cli_command.h"
+#include "connect_commands.h"
 
 namespace {
 const CliCommand kCommands[] = {
@@ -19,6 +20,17 @@ const CliCommand kCommands[] = {
     {"signout", "signout", RunSignOutCommand},
     {"servers", "servers [EMAIL] [--password-file F]   (signs in, prints the server tree)", RunServersCommand},
     {"config", "config                                (the remote configuration in use)", RunConfigCommand},
+    {"connect",
+     "connect [SERVERID|vip|free] [--pac|--global]\n"
+     "       (signs in with the saved account, switches the tunnel and the desktop proxy on until Ctrl-C)",
+     quorvex::cli::RunConnectCommand},
+    {"ping", "ping [EMAIL] [--password-file F]      (latency of every server, sorted)", quorvex::cli::RunPingCommand},
+    {"check-update", "check-update                          (files that differ from the current release)",
+     quorvex::cli::RunCheckUpdateCommand},
+    {"status", "status                                (saved account, connection, desktop proxy)",
+     quorvex::cli::RunStatusCommand},
+    {"restore-proxy", "restore-proxy                         (puts back the desktop proxy settings of a killed client)",
+     quorvex::cli::RunRestoreProxyCommand},
 };
 
 void PrintUsage() {
@@ -33,7 +45,12 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   for (const CliCommand& command : kCommands) {
-    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], command.name) != 0) continue;
+    if (argc > 2 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
+      std::printf("usage: quorvex-cli %s\n", command.usage);
+      return 0;
+    }
+    return command.run(argc - 2, argv + 2);
   }
   std::fprintf(stderr, "quorvex-cli: unknown command \"%s\"\n", argv[1]);
   PrintUsage();

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "cli_command.h"
-#include "engine_library.h"
+#include "common/files.h"
+#include "control/engine_binding.h"
 #include "links/wire_names.h"
 
 namespace {
@@ -61,11 +62,12 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-void PrintCounters(const EngineLibrary& engine) {
+void PrintCounters() {
+  using namespace quorvex;
   // The counters are the low 32 bits of the totals.
-  std::printf("upload %u bytes, download %u bytes, connections %llu, latency %d ms\n",
-              static_cast<uint32_t>(engine.GetUploadTraffic()), static_cast<uint32_t>(engine.GetDownloadTraffic()),
-              static_cast<unsigned long long>(engine.GetConnectionCount()), engine.GetLatency());
+  std::printf("upload %u bytes, download %u bytes, connections %llu, latency %d ms\n", bound::GetUploadTraffic(),
+              bound::GetDownloadTraffic(), static_cast<unsigned long long>(bound::GetConnectionCount()),
+              bound::GetLatency());
   std::fflush(stdout);
 }
 
@@ -104,11 +106,11 @@ int RunTunnelCommand(int argc, char** argv) {
   std::string password, error;
   if (!ReadPasswordFile(options["--password-file"], &password, &error)) return Fail(error);
 
-  EngineLibrary engine;
-  const std::string folder = ExecutableDirectory();
-  if (!engine.Load(folder, &error)) return Fail("cannot load the engine: " + error);
-  engine.InitializeSSA(folder.c_str());
-  if (engine.IsChaCha20Disabled() && strncasecmp(method.c_str(), "chacha20", 8) == 0)
+  using namespace quorvex;
+  const std::string folder = ExecutableDir();
+  if (!BindEngine(folder) || !EngineBound()) return Fail("cannot load the engine " + folder + "liblinks.so");
+  bound::InitializeSS(folder);
+  if (bound::IsChaCha20Disabled() && strncasecmp(method.c_str(), "chacha20", 8) == 0)
     return Fail("ChaCha20 is not available on this system");
 
   // Signals are taken synchronously below, so the engine's threads never see them.
@@ -119,24 +121,23 @@ int RunTunnelCommand(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  if (!engine.StartLocalSocksService(nullptr, nullptr, localPort)) return Fail("the local SOCKS service did not start");
-  engine.SetSSServer(host.c_str(), serverPort, password.c_str(), method.c_str(), options["--protocol"].c_str(),
-                     options["--protocol-param"].c_str(), options["--obfs"].c_str(), options["--obfs-param"].c_str(), 0,
-                     1);
-  std::printf("socks port %d\n", engine.GetLocalSocksServicePort());
+  if (!bound::StartLocalSocksService(localPort)) return Fail("the local SOCKS service did not start");
+  bound::SetSSServer(host, serverPort, password, method, options["--protocol"], options["--protocol-param"],
+                     options["--obfs"], options["--obfs-param"]);
+  std::printf("socks port %d\n", bound::GetLocalSocksServicePort());
   std::fflush(stdout);
 
   for (;;) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) break;
     if (signal == SIGUSR1) {
-      PrintCounters(engine);
+      PrintCounters();
       continue;
     }
     break;
   }
-  engine.StopLocalSocksService();
-  PrintCounters(engine);
+  bound::StopLocalSocksService();
+  PrintCounters();
   std::printf("stopped\n");
   return 0;
 }

@@ -161,13 +161,19 @@ std::string DemoService::LastCode(const std::string& email) const {
 }
 
 std::string DemoService::LastRequest(const std::string& route) const {
+  const std::vector<std::string> requests = Requests(route);
+  return requests.empty() ? std::string() : requests.back();
+}
+
+std::vector<std::string> DemoService::Requests(const std::string& route) const {
   std::istringstream lines(ReadAll(folder_.Path() + "requests.log"));
-  std::string line, last;
+  std::string line;
+  std::vector<std::string> bodies;
   while (std::getline(lines, line)) {
     Json::Value entry;
-    if (ParseJsonObject(line, entry) && JsonText(entry, "route") == route) last = JsonText(entry, "body");
+    if (ParseJsonObject(line, entry) && JsonText(entry, "route") == route) bodies.push_back(JsonText(entry, "body"));
   }
-  return last;
+  return bodies;
 }
 
 std::string DemoService::Log() const { return ReadAll(folder_.Path() + "service.log"); }

@@ -56,6 +56,8 @@ class DemoService {
   // The last request body the service opened on `route` ("login", "register", "forget",
   // "connect"), as the client printed it.
   std::string LastRequest(const std::string& route) const;
+  // Every request body opened on `route`, in order.
+  std::vector<std::string> Requests(const std::string& route) const;
 
  private:
   TempFolder folder_{"demo"};

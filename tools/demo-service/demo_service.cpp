@@ -101,8 +101,11 @@ bool DemoService::Load(std::string& error) {
   if (options_.update_dir.empty()) options_.update_dir = (folder / "update").string();
   if (options_.images_dir.empty()) options_.images_dir = (folder / "images").string();
   for (const Json::Value& account : data_["accounts"]) {
+    Json::Value hooks(Json::objectValue);
+    for (const char* hook : {"connect_answer", "disconnect"})
+      if (account[hook].isObject()) hooks[hook] = account[hook];
     accounts_[Text(account, "email")] = {Text(account, "password"), Text(account, "group"), Text(account, "expires"),
-                                         account["reply"]};
+                                         account["reply"], hooks};
   }
   return true;
 }
@@ -221,7 +224,7 @@ Json::Value DemoService::SignUp(const Json::Value& request, const std::string& e
   std::lock_guard<std::mutex> lock(mutex_);
   if (accounts_.count(email) != 0) return Failure(kStatusRefused, "This email address is already registered.");
   Account& account = accounts_[email];
-  account = {password, "free", "", Json::Value()};
+  account = {password, "free", "", Json::Value(), Json::Value()};
   Log("signed up " + email);
   return AccountDocument(email, account, kStatusSuccess, true);
 }
@@ -267,6 +270,13 @@ Json::Value DemoService::ConnectAnswer(const Json::Value& server, size_t index) 
     answer["ctype"] = "vmess";
     Json::Value link(Json::objectValue);
     for (const std::string& name : connect.getMemberNames()) link[name] = connect[name];
+    if (!options_.vmess_servers.empty()) {
+      // A loopback VMess server given on the command line stands in for the fleet.
+      const VmessServer& vmess = options_.vmess_servers[index % options_.vmess_servers.size()];
+      link["add"] = vmess.host;
+      link["port"] = std::to_string(vmess.port);
+      link["id"] = vmess.id;
+    }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     answer["vmess"] = "vmess://" + quorvex::Base64Encode(Json::writeString(builder, link));
@@ -299,6 +309,7 @@ Json::Value DemoService::ConnectAnswer(const Json::Value& server, size_t index) 
 Json::Value DemoService::Connect(const Json::Value& request, const std::string& email) {
   const int type = request["type"].isInt() ? request["type"].asInt() : 0;
   std::string group;
+  Json::Value hooks;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = accounts_.find(email);
@@ -306,6 +317,17 @@ Json::Value DemoService::Connect(const Json::Value& request, const std::string& 
       return Failure(kStatusFailure, "Please sign in again.");
     const bool premium = it->second.group != "free" && ParseTime(it->second.expires) > Now();
     group = premium ? it->second.group : "free";
+    hooks = it->second.hooks;
+  }
+  // Test hooks of the data file: a disconnect answered as given, a connection answer of any
+  // shape.
+  if (type == 2 && hooks["disconnect"].isObject()) {
+    Log("disconnect refused for " + email);
+    return hooks["disconnect"];
+  }
+  if (type == 1 && hooks["connect_answer"].isObject()) {
+    Log("connect " + email + " answered by the test hook");
+    return hooks["connect_answer"];
   }
   if (type == 2 || type == 3) {
     Log((type == 2 ? "disconnect " : "unusable server reported ") + email + " " + Text(request, "serverid"));

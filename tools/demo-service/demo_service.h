@@ -23,6 +23,12 @@ struct SsServer {  // a loopback Shadowsocks server the service is told about
   std::string password;
 };
 
+struct VmessServer {  // a loopback VMess server (WebSocket on "/vmess") for the VMess entries
+  std::string host;
+  int port = 0;
+  std::string id;
+};
+
 struct Options {
   std::string data_path;    // the JSON data file
   std::string codes_path;   // verification codes are appended here ("email code")
@@ -30,6 +36,7 @@ struct Options {
   std::string images_dir;   // advert images; "" for the data file's folder + "images"
   std::string request_log;  // each opened request body is appended here as a JSON line
   std::vector<SsServer> ss_servers;
+  std::vector<VmessServer> vmess_servers;
   long max_clock_skew_seconds = 300;
 };
 
@@ -52,6 +59,7 @@ class DemoService {
     std::string group;    // "free" or "vip"
     std::string expires;  // "YYYY-MM-DD HH:MM:SS" (UTC); empty for a free account
     Json::Value reply;    // test hooks: {"http": N, "body": "empty"|"plain"|"garbage"}
+    Json::Value hooks;    // test hooks of the connection answers: "connect_answer", "disconnect"
   };
   struct Reply {
     int http = 200;

@@ -3,6 +3,7 @@
 // usage: quorvex-demo-service --cert FILE --key FILE [--data FILE] [--host 127.0.0.1]
 //          [--port N] [--port-file FILE] [--codes-file FILE] [--update-dir DIR]
 //          [--images-dir DIR] [--request-log FILE] [--ss-server HOST:PORT:METHOD:PASSWORD]...
+//          [--vmess-server HOST:PORT:UUID]...
 //
 // Port 0 (the default) takes a free port; the chosen one is printed and written to
 // --port-file. SIGTERM or SIGINT stops it. PayloadKey and TokenSalt are the client's build
@@ -43,11 +44,26 @@ bool ParseSsServer(const std::string& text, demo::SsServer& out) {
   return out.port > 0 && out.port < 65536;
 }
 
+bool ParseVmessServer(const std::string& text, demo::VmessServer& out) {
+  // HOST:PORT:UUID
+  const size_t a = text.find(':');
+  const size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+  if (b == std::string::npos) return false;
+  out.host = text.substr(0, a);
+  try {
+    out.port = std::stoi(text.substr(a + 1, b - a - 1));
+  } catch (const std::exception&) {
+    return false;
+  }
+  out.id = text.substr(b + 1);
+  return out.port > 0 && out.port < 65536 && !out.id.empty();
+}
+
 int Usage() {
   std::cerr << "usage: quorvex-demo-service --cert FILE --key FILE [--data FILE] [--host H] [--port N]\n"
                "         [--port-file FILE] [--codes-file FILE] [--update-dir DIR] [--images-dir DIR]\n"
                "         [--request-log FILE]\n"
-               "         [--ss-server HOST:PORT:METHOD:PASSWORD]...\n";
+               "         [--ss-server HOST:PORT:METHOD:PASSWORD]... [--vmess-server HOST:PORT:UUID]...\n";
   return 2;
 }
 
@@ -90,6 +106,10 @@ int main(int argc, char** argv) {
       demo::SsServer ss;
       if (!ParseSsServer(value(), ss)) return Usage();
       options.ss_servers.push_back(ss);
+    } else if (arg == "--vmess-server" && has_value) {
+      demo::VmessServer vmess;
+      if (!ParseVmessServer(value(), vmess)) return Usage();
+      options.vmess_servers.push_back(vmess);
     } else {
       return Usage();
     }

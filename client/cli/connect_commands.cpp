@@ -1,0 +1,315 @@
+// quorvex-cli connect, ping, check-update, status and restore-proxy: the connection control
+// of the window client without windows.
+
+#include "connect_commands.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "account_context.h"
+#include "common/files.h"
+#include "common/settings.h"
+#include "connection_record.h"
+#include "control/connection_control.h"
+#include "control/engine_binding.h"
+#include "control/latency_test.h"
+#include "control/system_proxy.h"
+#include "control/update_check.h"
+#include "control/vmess_core.h"
+
+namespace quorvex::cli {
+namespace {
+
+constexpr int kRateIntervalSeconds = 3;
+
+// Outcomes of the connect workers, handed from their threads to the command's thread the way
+// the window receives UM_CONNECT_RESULT.
+class ResultQueue {
+ public:
+  CConnectionControl::ResultSink Sink() {
+    return [this](std::unique_ptr<TaskResult> result) {
+      std::lock_guard<std::mutex> guard(lock_);
+      results_.push_back(std::move(result));
+      arrived_.notify_all();
+    };
+  }
+  std::unique_ptr<TaskResult> Wait() {
+    std::unique_lock<std::mutex> guard(lock_);
+    arrived_.wait(guard, [this] { return !results_.empty(); });
+    return Take();
+  }
+  // The next outcome, or null once the workers have ended without one (an answer that
+  // starts nothing ends its worker silently).
+  std::unique_ptr<TaskResult> WaitWhile(CConnectionControl& control) {
+    for (;;) {
+      const bool running = control.WorkersRunning();  // read before looking: a worker posts, then ends
+      std::unique_lock<std::mutex> guard(lock_);
+      if (!results_.empty()) return Take();
+      if (!running) return nullptr;
+      arrived_.wait_for(guard, std::chrono::milliseconds(100));
+    }
+  }
+  std::unique_ptr<TaskResult> TryTake() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return results_.empty() ? nullptr : Take();
+  }
+
+ private:
+  std::unique_ptr<TaskResult> Take() {
+    std::unique_ptr<TaskResult> result = std::move(results_.front());
+    results_.pop_front();
+    return result;
+  }
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::deque<std::unique_ptr<TaskResult>> results_;
+};
+
+std::string Amount(double bytes) {
+  const char* units[] = {"B", "KiB", "MiB", "GiB"};
+  int unit = 0;
+  while (bytes >= 1024 && unit < 3) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+  return text;
+}
+
+// A killed client leaves the user's proxy settings saved and maybe a core running; both are
+// put right before anything else touches them.
+bool PutRightLeftovers(const std::string& dir, CDesktopProxy& desktop, bool verbose) {
+  ConnectionRecord running;
+  if (ReadLiveConnectionRecord(dir, running) || SavedProxyOwner(dir) != 0) return false;
+  const bool restored = RestoreLeftoverProxySettings(desktop, dir);
+  StopCore(dir);
+  DeleteCoreConfig(dir);
+  if (verbose || restored)
+    std::printf(restored ? "Your desktop proxy settings were restored.\n" : "Nothing to restore.\n");
+  return true;
+}
+
+void PrintReaction(const ConnectReaction& reaction, int32_t code) {
+  if (!reaction.show_message) return;
+  if (!reaction.message.empty())
+    std::printf("%s\n", reaction.message.c_str());
+  else if (code == kNetworkFailure)
+    std::printf("The connection request failed: the service could not be reached or gave no usable answer.\n");
+  std::fflush(stdout);
+}
+
+std::string DesktopProxyText(CDesktopProxy& desktop) {
+  DesktopProxySettings settings;
+  if (!desktop.Read(settings)) return "not available (no desktop proxy settings on this system)";
+  if (settings.mode == "manual")
+    return "manual, http " + settings.http.host + ":" + std::to_string(settings.http.port) + ", https " +
+           settings.https.host + ":" + std::to_string(settings.https.port);
+  if (settings.mode == "auto") return "automatic, " + settings.autoconfig_url;
+  return settings.mode;
+}
+
+void BlockStopSignals(sigset_t& signals) {
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  // Blocked before any thread starts, so every thread inherits the mask and the signals are
+  // taken only by sigtimedwait below.
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+// Waits for SIGINT/SIGTERM, printing the traffic every few seconds while the engine relays.
+void RunUntilStopped(const sigset_t& signals, bool engine_counters) {
+  uint32_t last_up = bound::GetUploadTraffic(), last_down = bound::GetDownloadTraffic();
+  for (;;) {
+    timespec interval{kRateIntervalSeconds, 0};
+    const int received = sigtimedwait(&signals, nullptr, &interval);
+    if (received == SIGINT || received == SIGTERM) return;
+    if (!engine_counters) continue;
+    const uint32_t up = bound::GetUploadTraffic(), down = bound::GetDownloadTraffic();
+    std::printf("up %s/s down %s/s (total up %s, down %s)\n",
+                Amount(static_cast<uint32_t>(up - last_up) / double(kRateIntervalSeconds)).c_str(),
+                Amount(static_cast<uint32_t>(down - last_down) / double(kRateIntervalSeconds)).c_str(),
+                Amount(up).c_str(), Amount(down).c_str());
+    std::fflush(stdout);
+    last_up = up;
+    last_down = down;
+  }
+}
+
+}  // namespace
+
+int RunConnectCommand(int argc, char** argv) {
+  std::string server_id;
+  bool global = true;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--pac") {
+      global = false;
+    } else if (arg == "--global") {
+      global = true;
+    } else if (!arg.empty() && arg[0] != '-' && server_id.empty()) {
+      server_id = arg;
+    } else {
+      std::fprintf(stderr, "quorvex-cli connect: unexpected argument \"%s\"\n", arg.c_str());
+      return kExitUsage;
+    }
+  }
+  sigset_t signals;
+  BlockStopSignals(signals);
+
+  AccountContext context;
+  const std::string& dir = context.dir();
+  std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
+  ConnectionRecord running;
+  if (ReadLiveConnectionRecord(dir, running))
+    return Fail("another quorvex client of this installation is connected (pid " + std::to_string(running.pid) +
+                "); end it first");
+  PutRightLeftovers(dir, *desktop, false);
+  if (!context.LoadRemoteConfig() || !SignInAsAsked(context, Options{})) return kExitFailure;
+
+  BindEngine(dir);
+  bound::InitializeSS(dir);
+  if (server_id.empty()) server_id = DefaultServerId(context.session().account_info.group);
+
+  ResultQueue results;
+  CConnectionControl control(dir, results.Sink(), std::move(desktop));
+  control.SetAccount(context.session().account, context.session().password);
+  control.SetConnectUrl(context.config().connectURL);
+  control.SetGlobalMode(global);
+
+  std::printf("Connecting to %s...\n", server_id.c_str());
+  std::fflush(stdout);
+  control.StartConnectWorker(kActionConnect, server_id);
+  std::unique_ptr<TaskResult> outcome = results.WaitWhile(control);
+  if (!outcome) {
+    std::printf("The service's answer started nothing (no connection type this client knows).\n");
+    return kExitFailure;
+  }
+  ConnectReaction reaction = control.HandleConnectResult(*outcome);
+  if (outcome->code != kTunnelUp) {
+    PrintReaction(reaction, outcome->code);
+    if (reaction.report_unusable) {
+      control.ReportUnusableServer();
+      control.WaitForWorkers();
+      if (std::unique_ptr<TaskResult> report = results.TryTake())
+        PrintReaction(control.HandleConnectResult(*report), report->code);
+    }
+    control.WaitForWorkers();
+    return kExitFailure;
+  }
+
+  ConnectionRecord record;
+  record.pid = static_cast<int>(getpid());
+  record.protocol = control.current_protocol();
+  record.server_id = server_id;
+  record.http_port = HttpProxyPort();
+  record.socks_port = record.protocol == "ss" ? bound::GetLocalSocksServicePort() : kCoreSocksPort;
+  WriteConnectionRecord(dir, record);
+  std::printf("connected %s server %s, HTTP proxy 127.0.0.1:%d, SOCKS port %d, %s\n", record.protocol.c_str(),
+              server_id.c_str(), record.http_port, record.socks_port,
+              global ? "Global Mode (all traffic)" : "PAC mode (bak.pac decides)");
+  std::printf("Desktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());
+  std::fflush(stdout);
+
+  const bool counters = record.protocol == "ss";
+  RunUntilStopped(signals, counters);
+  std::printf("Disconnecting...\n");
+  std::fflush(stdout);
+  control.StartConnectWorker(kActionDisconnect, server_id);
+  outcome = results.Wait();
+  reaction = control.HandleConnectResult(*outcome);
+  int status = kExitSuccess;
+  if (outcome->code != kTunnelDown) {
+    // The service refused: the tunnel stays up until this program ends.
+    PrintReaction(reaction, outcome->code);
+    std::printf("The tunnel stays up until quorvex-cli ends; press Ctrl-C again to end it.\n");
+    std::fflush(stdout);
+    RunUntilStopped(signals, counters);
+    control.LocalTeardown();
+    status = kExitFailure;
+  }
+  control.WaitForWorkers();
+  RemoveConnectionRecord(dir);
+  std::printf("disconnected\nDesktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());
+  return status;
+}
+
+int RunPingCommand(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, false, options)) return kExitUsage;
+  AccountContext context;
+  if (!context.LoadRemoteConfig() || !SignInAsAsked(context, options)) return kExitFailure;
+  std::vector<CServerItem> servers;
+  for (const CListedServer& listed : ListServers(context.session().regions)) servers.push_back(listed.item);
+  CLatencyTest test(nullptr);
+  test.Run(servers);
+  test.Wait();
+  const std::map<std::string, LatencyEntry> results = test.Results();
+  std::stable_sort(servers.begin(), servers.end(), [&](const CServerItem& a, const CServerItem& b) {
+    return results.at(a.serverid).round_trip_ms < results.at(b.serverid).round_trip_ms;
+  });
+  std::printf("%-8s %-28s %-16s %8s  %s\n", "server", "name", "address", "latency", "method");
+  for (const CServerItem& server : servers) {
+    const LatencyEntry& entry = results.at(server.serverid);
+    std::printf("%-8s %-28s %-16s %6ums  %s\n", server.serverid.c_str(), server.servername.c_str(),
+                server.serverip.c_str(), entry.round_trip_ms, PingMethodName(entry.method));
+  }
+  return kExitSuccess;
+}
+
+int RunCheckUpdateCommand(int argc, char**) {
+  if (argc != 0) return kExitUsage;
+  AccountContext context;
+  if (!context.LoadRemoteConfig()) return kExitFailure;
+  const UpdateCheckResult result = CheckForUpdate(context.dir(), context.config());
+  for (const std::string& name : result.refused)
+    std::printf("refused: %s (a name outside the program folder)\n", name.c_str());
+  if (!result.update_pending) {
+    std::printf("Everything is current.\n");
+    return kExitSuccess;
+  }
+  std::printf("%zu file(s) differ from the current release (written to %supdate.json):\n", result.differing.size(),
+              context.dir().c_str());
+  for (const std::string& name : result.differing) std::printf("  %s\n", name.c_str());
+  return kExitSuccess;
+}
+
+int RunStatusCommand(int argc, char**) {
+  if (argc != 0) return kExitUsage;
+  AccountContext context;
+  const std::string& dir = context.dir();
+  if (context.RestoreSavedAccount() && !context.session().account.empty())
+    std::printf("account:       %s (saved)\n", context.session().account.c_str());
+  else
+    std::printf("account:       none saved\n");
+  ConnectionRecord record;
+  if (ReadLiveConnectionRecord(dir, record))
+    std::printf("connection:    connected, %s server %s, HTTP proxy 127.0.0.1:%d, SOCKS port %d (pid %d)\n",
+                record.protocol.c_str(), record.server_id.c_str(), record.http_port, record.socks_port, record.pid);
+  else
+    std::printf("connection:    not connected\n");
+  std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
+  std::printf("desktop proxy: %s\n", DesktopProxyText(*desktop).c_str());
+  return kExitSuccess;
+}
+
+int RunRestoreProxyCommand(int argc, char**) {
+  if (argc != 0) return kExitUsage;
+  const std::string dir = ExecutableDir();
+  std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
+  if (!PutRightLeftovers(dir, *desktop, true))
+    return Fail("a connected quorvex client of this installation is running; disconnect it instead");
+  return kExitSuccess;
+}
+
+}  // namespace quorvex::cli

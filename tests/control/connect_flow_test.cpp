@@ -1,0 +1,276 @@
+// quorvex-cli connect with real peers on loopback: the demo service answers, ss-server or a
+// v2ray VMess server carries the traffic, privoxy is the HTTP proxy, and the desktop proxy
+// settings (keyfile GSettings) are switched and put back exactly.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/files.h"
+#include "connect_fixture.h"
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ClientInstall;
+using test::ConnectWorld;
+
+constexpr int kCoreSocksPort = 10808;
+constexpr auto kConnectLimit = 30s;
+
+class ConnectFlow : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(world_.Start(Data())) << "peers did not start"; }
+  virtual std::string Data() { return ""; }
+
+  // Starts `connect ARGS` and waits for its "connected" line; "" when none came.
+  std::string Connect(ClientInstall& install, ChildProcess& process, const std::vector<std::string>& args) {
+    if (!install.StartConnect(process, args)) return "";
+    return process.WaitForLine("connected", kConnectLimit);
+  }
+  // Ends a running connect with SIGTERM and returns its exit status.
+  int Disconnect(ChildProcess& process) { return process.Stop(SIGTERM, 20000ms); }
+
+  ConnectWorld world_;
+};
+
+TEST_F(ConnectFlow, ShadowsocksCarriesHttpAndHttpsThenPutsTheUsersProxyBack) {
+  ClientInstall install(world_);
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(install.SignIn());
+
+  ChildProcess connect;
+  const std::string line = Connect(install, connect, {"101"});
+  ASSERT_NE(line, "") << connect.Output() << ReadFileText(install.dir() + "connect.err");
+  const std::string proxy = "127.0.0.1:" + std::to_string(install.http_proxy_port());
+  EXPECT_NE(line.find("connected ss server 101"), std::string::npos) << line;
+  EXPECT_NE(line.find("HTTP proxy " + proxy), std::string::npos) << line;
+  EXPECT_NE(line.find("SOCKS port "), std::string::npos) << line;
+
+  // Global Mode (the default): every request of the desktop goes to our HTTP proxy.
+  EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'manual'");
+  EXPECT_EQ(test::Gsetting("org.gnome.system.proxy.http", "host"), "'127.0.0.1'");
+  EXPECT_EQ(test::Gsetting("org.gnome.system.proxy.https", "port"), std::to_string(install.http_proxy_port()));
+
+  EXPECT_EQ(test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")), test::kSitePage);
+  EXPECT_EQ(test::FetchThroughProxy(install.http_proxy_port(), world_.https_site().Url("/")), test::kSitePage);
+
+  std::string status;
+  EXPECT_EQ(install.Cli("status", &status), 0);
+  EXPECT_NE(status.find("connected, ss server 101"), std::string::npos) << status;
+  EXPECT_NE(status.find("premium@demo.quorvex.test"), std::string::npos) << status;
+  // A second client of the same installation must not take the settings back from under it.
+  EXPECT_EQ(install.Cli("restore-proxy"), 1);
+
+  EXPECT_EQ(Disconnect(connect), 0) << connect.Output();
+  EXPECT_NE(connect.Output().find("disconnected"), std::string::npos);
+  EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 2), 1);
+  EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
+  EXPECT_EQ(install.Cli("status", &status), 0);
+  EXPECT_NE(status.find("not connected"), std::string::npos) << status;
+}
+
+TEST_F(ConnectFlow, VmessCarriesTrafficThroughTheCoreAndStopsIt) {
+  ClientInstall install(world_);
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(install.SignIn());
+  ASSERT_FALSE(test::PortOpen(kCoreSocksPort)) << "another program holds the core's port 10808";
+
+  ChildProcess connect;
+  const std::string line = Connect(install, connect, {"221"});
+  ASSERT_NE(line, "") << connect.Output() << ReadFileText(install.dir() + "connect.err");
+  EXPECT_NE(line.find("connected vmess server 221"), std::string::npos) << line;
+  EXPECT_NE(line.find("SOCKS port 10808"), std::string::npos) << line;
+  EXPECT_FALSE(FileExists(install.dir() + "quorproxy/config.json"));  // read by the core, then deleted
+  EXPECT_EQ(test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")), test::kSitePage);
+  EXPECT_EQ(test::FetchThroughProxy(install.http_proxy_port(), world_.https_site().Url("/")), test::kSitePage);
+
+  EXPECT_EQ(Disconnect(connect), 0) << connect.Output();
+  EXPECT_TRUE(test::WaitPortClosed(kCoreSocksPort));
+  EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_FALSE(FileExists(install.dir() + "quorproxy/config.json"));
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+}
+
+TEST_F(ConnectFlow, FailedVmessTunnelTestLeavesNothingBehind) {
+  ClientInstall install(world_);
+  test::ScopedEnv unreachable("QUORVEX_TUNNEL_TEST_URL",
+                              "https://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/robots.txt");
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(install.SignIn());
+
+  std::string output;
+  EXPECT_EQ(install.Cli("connect 221", &output), 1);
+  EXPECT_NE(output.find("The selected node is not available,please re-select"), std::string::npos) << output;
+  EXPECT_FALSE(test::PortOpen(kCoreSocksPort));
+  EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_FALSE(FileExists(install.dir() + "quorproxy/config.json"));
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 1);
+}
+
+TEST_F(ConnectFlow, KilledClientIsPutRightByTheNextStart) {
+  ClientInstall install(world_);
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(install.SignIn());
+  ChildProcess connect;
+  ASSERT_NE(Connect(install, connect, {"221"}), "") << connect.Output();
+
+  ASSERT_EQ(connect.Stop(SIGKILL), -1);  // ended by the signal
+  // privoxy dies with the client that started it.
+  EXPECT_TRUE(test::WaitPortClosed(install.http_proxy_port()));
+  // The desktop still points at the dead proxy and the core runs on, until the next start.
+  EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'manual'");
+  EXPECT_TRUE(test::PortOpen(kCoreSocksPort));
+
+  std::string output;
+  EXPECT_EQ(install.Cli("restore-proxy", &output), 0) << output;
+  EXPECT_NE(output.find("restored"), std::string::npos) << output;
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+  EXPECT_TRUE(test::WaitPortClosed(kCoreSocksPort));
+  EXPECT_EQ(install.Cli("restore-proxy", &output), 0);
+  EXPECT_NE(output.find("Nothing to restore"), std::string::npos) << output;
+}
+
+TEST_F(ConnectFlow, ModeSwitchReachesTheDesktop) {
+  ClientInstall install(world_);
+  ASSERT_TRUE(install.SignIn());
+  {
+    ChildProcess connect;
+    ASSERT_NE(Connect(install, connect, {"101", "--pac"}), "") << connect.Output();
+    EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'auto'");
+    const std::string url = test::Gsetting("org.gnome.system.proxy", "autoconfig-url");
+    ASSERT_EQ(url.rfind("'file:///", 0), 0u) << url;
+    const std::string pac = ReadFileText(url.substr(8, url.size() - 9));
+    EXPECT_NE(pac.find("PROXY 127.0.0.1:" + std::to_string(install.http_proxy_port())), std::string::npos) << pac;
+    EXPECT_EQ(Disconnect(connect), 0);
+  }
+  {
+    ChildProcess connect;
+    ASSERT_NE(Connect(install, connect, {"101", "--global"}), "") << connect.Output();
+    EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'manual'");
+    EXPECT_EQ(Disconnect(connect), 0);
+  }
+  EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'none'");
+}
+
+TEST_F(ConnectFlow, WithoutTheEngineTheServerIsReportedUnusable) {
+  ClientInstall install(world_, /*with_engine=*/false);
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(install.SignIn());
+  std::string output;
+  EXPECT_EQ(install.Cli("connect 101", &output), 1);
+  EXPECT_NE(output.find("The selected node is not available,please re-select"), std::string::npos) << output;
+  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 1);
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+}
+
+TEST_F(ConnectFlow, PingListsEveryServerWithItsMethod) {
+  ClientInstall install(world_);
+  ASSERT_TRUE(install.SignIn());
+  std::string output;
+  ASSERT_EQ(install.Cli("ping", &output), 0) << output;
+  int rows = 0;
+  for (size_t at = output.find("ms  "); at != std::string::npos; at = output.find("ms  ", at + 1)) ++rows;
+  EXPECT_EQ(rows, 11) << output;
+  EXPECT_TRUE(output.find("  tcp\n") != std::string::npos || output.find("  icmp\n") != std::string::npos) << output;
+  EXPECT_EQ(output.find(" 1000ms"), std::string::npos) << output;  // every loopback server answers
+}
+
+TEST_F(ConnectFlow, CheckUpdateListsTheFilesThatDiffer) {
+  ClientInstall install(world_);
+  std::string output;
+  ASSERT_EQ(install.Cli("check-update", &output), 0) << output;
+  EXPECT_NE(output.find("differ from the current release"), std::string::npos) << output;
+  EXPECT_TRUE(FileExists(install.dir() + "update.json"));
+}
+
+// Accounts whose answers are not what the client expects, and one whose disconnect is refused.
+class ConnectAnswers : public ConnectFlow {
+ protected:
+  std::string Data() override {
+    const auto hooked = [](const char* user, const std::string& hook) {
+      return std::string(R"({"email": ")") + user + R"(@demo.quorvex.test", "password": "demo-hook-1", "group": "vip", )"
+             R"("expires": "2099-12-31 23:59:59", )" + hook + "}";
+    };
+    return test::DataWithAccounts(
+        folder_.Path(),
+        {hooked("unreachable", R"("connect_answer": {"status": 1, "ctype": "ss", "ip": "127.0.0.1", "port": )" +
+                                   std::to_string(test::UnusedPort()) +
+                                   R"(, "password": "x", "method": "aes-256-cfb"})"),
+         hooked("nomembers", R"("connect_answer": {"status": 1})"),
+         hooked("badlink", R"("connect_answer": {"status": 1, "ctype": "vmess", "vmess": "vmess://not base64 json"})"),
+         hooked("badport", R"("connect_answer": {"status": 1, "ctype": "ss", "ip": "127.0.0.1", "port": "eighty",)"
+                           R"( "password": "x", "method": "aes-256-cfb"})"),
+         hooked("badctype", R"("connect_answer": {"status": 1, "ctype": "wireguard"})"),
+         // A server that answers, with a method no client can speak.
+         hooked("badmethod", R"("connect_answer": {"status": 1, "ctype": "ss", "ip": "127.0.0.1", "port": )" +
+                                 std::to_string(open_port_.Port()) + R"(, "password": "x", "method": "rot13"})"),
+         hooked("refused", R"("disconnect": {"status": 0, "message": "Disconnect refused by the test."})")});
+  }
+  bool SignInAs(ClientInstall& install, const std::string& user) {
+    WriteFileText(install.dir() + "hook.pw", "demo-hook-1\n");
+    return install.Cli("signin " + user + "@demo.quorvex.test --password-file hook.pw") == 0;
+  }
+  test::TempFolder folder_{"answers"};
+  EchoServer open_port_;
+};
+
+TEST_F(ConnectAnswers, UnusableAnswersEndWithoutHalfConfiguredProxy) {
+  const struct {
+    const char* user;
+    const char* shown;  // what the user sees
+    int reports;        // report requests (type 3) that follow
+  } cases[] = {
+      {"unreachable", "The selected node is not available,please re-select", 1},
+      {"badlink", "The selected node is not available,please re-select", 1},
+      {"badport", "The selected node is not available,please re-select", 1},
+      {"badmethod", "The selected node is not available,please re-select", 1},
+      {"nomembers", "started nothing", 0},
+      {"badctype", "started nothing", 0},
+  };
+  int reports = 0;
+  for (const auto& c : cases) {
+    ClientInstall install(world_);
+    test::SetUsersOwnProxy();
+    const std::string before = test::DesktopProxyDump();
+    ASSERT_TRUE(SignInAs(install, c.user)) << c.user;
+    std::string output;
+    EXPECT_EQ(install.Cli("connect", &output), 1) << c.user << "\n" << output;
+    EXPECT_NE(output.find(c.shown), std::string::npos) << c.user << "\n" << output;
+    reports += c.reports;
+    EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), reports) << c.user;
+    EXPECT_EQ(test::DesktopProxyDump(), before) << c.user;
+    EXPECT_FALSE(test::PortOpen(install.http_proxy_port())) << c.user;
+  }
+}
+
+TEST_F(ConnectAnswers, RefusedDisconnectKeepsTheTunnelUntilTheProgramEnds) {
+  ClientInstall install(world_);
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(SignInAs(install, "refused"));
+  ChildProcess connect;
+  ASSERT_NE(Connect(install, connect, {"101"}), "") << connect.Output();
+
+  ASSERT_EQ(kill(connect.Pid(), SIGTERM), 0);
+  EXPECT_NE(connect.WaitForLine("Disconnect refused by the test.", kConnectLimit), "") << connect.Output();
+  EXPECT_NE(connect.WaitForLine("The tunnel stays up", kConnectLimit), "") << connect.Output();
+  EXPECT_EQ(test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")), test::kSitePage);
+
+  EXPECT_EQ(Disconnect(connect), 1);
+  EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,106 @@
+// The update check: which listed files differ, the folders it prepares for the updater,
+// and the sealed "update.json" it writes.
+
+#include "control/update_check.h"
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "common/md5.h"
+#include "common/payload.h"
+#include "service/json_util.h"
+#include "test_support.h"
+
+namespace quorvex {
+namespace {
+
+class UpdateCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(WriteFileText(dir_.Path() + "quorvex", "client v2"), 1);
+    ASSERT_TRUE(CreateFolders(dir_.Path() + "font"));
+    ASSERT_EQ(WriteFileText(dir_.Path() + "font/RobotoRegular.ttf", "font bytes"), 1);
+    config_.downloadURL = "https://updates.example/release/";
+  }
+  // The members of "update.json", opened with the payload key.
+  Json::Value UpdateJson() const {
+    Json::Value document;
+    EXPECT_TRUE(ParseJsonObject(DecryptPayload(ReadFileText(dir_.Path() + "update.json")), document));
+    return document;
+  }
+  test::TempFolder dir_{"update-check"};
+  CRemoteConfig config_;
+};
+
+TEST_F(UpdateCheckTest, AllCurrentWritesOnlyTheDownloadUrl) {
+  config_.windows = {{"quorvex", Md5Hex("client v2")}, {"font\\RobotoRegular.ttf", Md5Hex("font bytes")}};
+  const UpdateCheckResult result = CheckForUpdate(dir_.Path(), config_);
+  EXPECT_FALSE(result.update_pending);
+  EXPECT_TRUE(result.differing.empty());
+  const Json::Value document = UpdateJson();
+  EXPECT_EQ(document.getMemberNames(), std::vector<std::string>{"downURL"});
+  EXPECT_EQ(document["downURL"].asString(), config_.downloadURL);
+}
+
+TEST_F(UpdateCheckTest, ChangedCapitalAndMissingFilesDiffer) {
+  std::string capital = Md5Hex("font bytes");
+  for (char& c : capital) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  config_.windows = {{"quorvex", Md5Hex("client v3")},        // changed
+                     {"font/RobotoRegular.ttf", capital},      // the same file, written in capitals
+                     {"lib\\new\\data.bin", Md5Hex("data")},  // missing, in a missing folder
+                     {"bak.pac", Md5Hex("pac")}};             // missing
+  const UpdateCheckResult result = CheckForUpdate(dir_.Path(), config_);
+  EXPECT_TRUE(result.update_pending);
+  EXPECT_EQ(result.differing,
+            (std::vector<std::string>{"bak.pac", "font/RobotoRegular.ttf", "lib\\new\\data.bin", "quorvex"}));
+  const Json::Value document = UpdateJson();
+  EXPECT_EQ(document.size(), 5u);
+  EXPECT_EQ(document["quorvex"].asString(), Md5Hex("client v3"));
+  EXPECT_EQ(document["font/RobotoRegular.ttf"].asString(), capital);
+  EXPECT_EQ(document["lib\\new\\data.bin"].asString(), Md5Hex("data"));
+  // The updater will place the missing file: its folder exists now.
+  EXPECT_TRUE(FolderExists(dir_.Path() + "lib/new"));
+}
+
+TEST_F(UpdateCheckTest, NamesOutsideTheProgramFolderAreRefused) {
+  test::TempFolder outside("update-outside");
+  const std::string escape = "../" + outside.Path().substr(outside.Path().rfind('/', outside.Path().size() - 2) + 1);
+  config_.windows = {{escape + "made/x.bin", Md5Hex("x")},
+                     {outside.Path() + "abs/x.bin", Md5Hex("x")},
+                     {"lib\\..\\..\\x.bin", Md5Hex("x")},
+                     {"quorvex", Md5Hex("client v3")}};
+  const UpdateCheckResult result = CheckForUpdate(dir_.Path(), config_);
+  EXPECT_EQ(result.differing, std::vector<std::string>{"quorvex"});
+  EXPECT_EQ(result.refused.size(), 3u);
+  EXPECT_FALSE(FolderExists(outside.Path() + "made"));
+  EXPECT_FALSE(FolderExists(outside.Path() + "abs"));
+  EXPECT_EQ(UpdateJson().size(), 2u);  // downURL and quorvex
+}
+
+TEST(ConfinedRelativePath, Table) {
+  const struct {
+    const char* listed;
+    bool confined;
+    const char* relative;
+  } cases[] = {
+      {"quorvex", true, "quorvex"},
+      {"lib\\x\\data.bin", true, "lib/x/data.bin"},
+      {"lib/y/data.bin", true, "lib/y/data.bin"},
+      {"a..b/c", true, "a..b/c"},
+      {"", false, ""},
+      {"/etc/passwd", false, ""},
+      {"\\etc\\passwd", false, ""},
+      {"../escape", false, ""},
+      {"lib/../../escape", false, ""},
+      {"lib\\..", false, ""},
+      {"lib/", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string relative;
+    EXPECT_EQ(ConfinedRelativePath(c.listed, relative), c.confined) << c.listed;
+    if (c.confined) EXPECT_EQ(relative, c.relative) << c.listed;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
