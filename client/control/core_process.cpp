@@ -125,7 +125,10 @@ EndResult EndProcessRunning(pid_t pid, const std::string& expected_exe, std::chr
   if (!process.Valid()) return errno == ESRCH ? EndResult::kNotRunning : EndResult::kStillAlive;
   // The executable is read through the pid; the pidfd still being unreadable afterwards proves
   // the pid named the same process during the read, so the check and the signal agree.
-  const bool ours = ExecutableOf(pid) == expected_exe;
+  // A launcher replaced on disk while it ran (an update of the program folder) reads as
+  // "PATH (deleted)"; it is still the core this folder started.
+  const std::string executable = ExecutableOf(pid);
+  const bool ours = executable == expected_exe || executable == expected_exe + " (deleted)";
   if (process.WaitExit(std::chrono::milliseconds(0))) {
     if (ours) process.Reap();
     return EndResult::kNotRunning;

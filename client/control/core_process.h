@@ -28,7 +28,8 @@ enum class EndResult {
   kStillAlive,  // it survived SIGTERM and SIGKILL within the limits, or could not be looked at
 };
 
-// Ends `pid` only when its executable is `expected_exe`: SIGTERM, up to `grace` for it to go,
+// Ends `pid` only when its executable is `expected_exe` (or was, before that file was
+// replaced on disk): SIGTERM, up to `grace` for it to go,
 // then SIGKILL. Reaps it when it is a child of this process.
 EndResult EndProcessRunning(pid_t pid, const std::string& expected_exe, std::chrono::milliseconds grace);
 

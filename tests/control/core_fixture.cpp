@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/files.h"
+#include "control/core_process.h"
 #include "support/loopback.h"
 
 namespace quorvex::test {
@@ -33,12 +34,29 @@ std::string StatFields(pid_t pid, std::string* name) {
   return close + 2 <= text.size() ? text.substr(close + 2) : std::string();
 }
 
+std::vector<pid_t> AllProcesses() {
+  std::vector<pid_t> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") == std::string::npos) pids.push_back(static_cast<pid_t>(std::stol(id)));
+  }
+  return pids;
+}
+
 }  // namespace
 
 ProgramFolder::ProgramFolder(bool with_launcher) {
   path_ = fs::canonical(folder_.Path()).string() + "/";
   fs::create_directory(path_ + "quorproxy");
   if (with_launcher) fs::copy_file(QUORLINK_BINARY, Launcher());
+}
+
+ProgramFolder::~ProgramFolder() {
+  // Found by executable, not by the record: a failed stop may have dropped the record. Only
+  // launchers copied into this private folder match.
+  for (const pid_t pid : AllProcesses()) {
+    if (ExecutableOf(pid).rfind(Launcher(), 0) == 0) ::kill(pid, SIGKILL);
+  }
 }
 
 VmessServer::~VmessServer() {
@@ -127,10 +145,7 @@ bool ProcessRunning(pid_t pid) {
 
 std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
   std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string id = entry.path().filename().string();
-    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(id));
+  for (const pid_t pid : AllProcesses()) {
     std::string command;
     std::istringstream fields(StatFields(pid, &command));
     char state = 0;

@@ -24,6 +24,9 @@ inline constexpr char kServerUserId[] = "27848739-7e62-4138-9fd3-098a63964b6b";
 class ProgramFolder {
  public:
   explicit ProgramFolder(bool with_launcher = true);
+  // A core that a failed test left running from here is killed, so that it does not hold the
+  // port for the next test.
+  ~ProgramFolder();
   const std::string& Path() const { return path_; }
   std::string Launcher() const { return path_ + "quorproxy/quorlink"; }
   std::string Config() const { return path_ + "quorproxy/config.json"; }

@@ -209,6 +209,19 @@ TEST(CoreStop, EndsACoreLeftByAnEarlierRun) {
   EXPECT_TRUE(WaitUntil([] { return !PortInUse(kCoreSocksPort); }, kPortFreedLimit)) << "v2ray outlived the core";
 }
 
+// An update replaces the launcher file while the core runs; the running core is still ours.
+TEST(CoreStop, EndsACoreWhoseLauncherWasReplaced) {
+  SKIP_UNLESS_CORE_PORT_FREE();
+  ProgramFolder folder;
+  const pid_t core = StartUnansweredCore(folder);
+  ASSERT_GT(core, 0);
+  ASSERT_TRUE(DeleteFileAt(folder.Launcher()));
+  std::filesystem::copy_file(QUORLINK_BINARY, folder.Launcher());
+  StopCore(folder.Path());
+  EXPECT_FALSE(ProcessRunning(core));
+  EXPECT_FALSE(PathExists(folder.PidFile()));
+}
+
 // The recorded pid may name another program by now (the record is stale and the pid reused):
 // that program is never signalled, and the stale record goes.
 TEST(CoreStop, LeavesAnotherProgramUnderTheRecordedPidAlone) {
