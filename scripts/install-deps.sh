@@ -10,6 +10,8 @@ packages=(
   libgtest-dev
   # tests and demo: real peers and tools
   shadowsocks-libev curl openssl python3 procps iproute2
+  # the VMess core (quorproxy/quorlink runs it); the tests also run it as a VMess server
+  v2ray
   # a real Secret Service for the keyring tests (on a private session bus)
   gnome-keyring dbus-bin dbus-daemon
   # fuzzing and sanitizers
@@ -33,4 +35,8 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recomme
 # The Debian package starts a system-wide ss-server; tests start their own.
 if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet shadowsocks-libev 2>/dev/null; then
   $SUDO systemctl stop shadowsocks-libev || true
+fi
+# The Debian package may start a system-wide v2ray; the client and the tests start their own.
+if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet v2ray 2>/dev/null; then
+  $SUDO systemctl stop v2ray || true
 fi

@@ -2,7 +2,8 @@
 // The VMess core: a proxy core in "quorproxy/" beside the client (the launcher
 // "quorproxy/quorlink", which runs Debian's v2ray) that offers SOCKS on 127.0.0.1:10808
 // and is fed "quorproxy/config.json", written from the server's share-link profile.
-// `program_dir` is the executable directory with a trailing "/".
+// `program_dir` is the executable directory with a trailing "/". The core's pid is recorded
+// in "quorproxy/core.pid", so that a later run can end a core that a killed client left.
 
 #include <string>
 
@@ -12,17 +13,25 @@ namespace quorvex {
 
 inline constexpr int kCoreSocksPort = 10808;
 
-// The configuration document as the core reads it (compact JSON, one line, line feed).
+// The configuration document as the core reads it (compact JSON, one line, line feed). Blanks
+// are removed from host and path.
 std::string BuildCoreConfig(const CVmessProfile& profile);
-// Writes "quorproxy/config.json"; false (nothing written) when the address, the user id or
-// the security is empty or the port is not positive.
+// Writes "quorproxy/config.json" (mode 0600: it holds the server's user id); false (nothing
+// written) when the address, the user id or the security is empty or the port is not
+// positive, and false (no file left) when the file cannot be written.
 bool WriteCoreConfig(const std::string& program_dir, const CVmessProfile& profile);
-// Starts "quorproxy/quorlink" with no arguments in "quorproxy/", records its pid, waits up to
-// 2000 ms (less when it ends) and deletes "config.json". False when the launcher is missing
-// or cannot start (then "config.json" is deleted at once).
+// Ends a core still recorded (it would hold the SOCKS port), then starts
+// "quorproxy/quorlink" with no arguments in "quorproxy/", records its pid, waits up to
+// 2000 ms (less when it ends) and deletes "config.json". False when the launcher is missing or
+// cannot start, its pid cannot be recorded or an earlier core cannot be ended (then
+// "config.json" is deleted at once and no new core runs). A core that ends within the wait
+// still gives true (it is collected, nothing is left running): the tunnel test that follows
+// reports the failure. The core outlives the calling thread; StopCore ends it.
 bool StartCore(const std::string& program_dir);
 // Ends the core this client started, or one recorded by an earlier run that is still alive:
-// the recorded pid is signalled only when that process's executable is our launcher.
+// the recorded pid is signalled (SIGTERM, SIGKILL after 3 s) only when that process's
+// executable is our launcher; never any process by name. The record is removed (a stale one,
+// whose process is gone or runs another program, too).
 void StopCore(const std::string& program_dir);
 // Deletes "quorproxy/config.json"; a missing file is no error.
 void DeleteCoreConfig(const std::string& program_dir);
