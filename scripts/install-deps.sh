@@ -14,6 +14,9 @@ packages=(
   gnome-keyring dbus-bin dbus-daemon
   # fuzzing and sanitizers
   clang-14 libclang-rt-14-dev
+  # system proxy: privoxy as the local HTTP proxy, GNOME's proxy settings schema; for the
+  # tests gsettings (reads the settings back) and node (evaluates the PAC file as a browser)
+  privoxy gsettings-desktop-schemas libglib2.0-bin nodejs
 )
 
 missing=()
@@ -33,4 +36,8 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recomme
 # The Debian package starts a system-wide ss-server; tests start their own.
 if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet shadowsocks-libev 2>/dev/null; then
   $SUDO systemctl stop shadowsocks-libev || true
+fi
+# The Debian package starts a system-wide privoxy on port 8118; the client starts its own.
+if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet privoxy 2>/dev/null; then
+  $SUDO systemctl stop privoxy || true
 fi
