@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 namespace quorvex::sysproxy {
 namespace {
 
+// Where close_range is missing, descriptors are closed one by one up to this bound.
+constexpr int kMaxDescriptorsToClose = 65536;
+
 struct LaunchJob {
   const std::vector<std::string>* argv = nullptr;
   bool keepStderr = false;
@@ -22,7 +26,7 @@ struct LaunchJob {
 
 // Only async-signal-safe calls between fork and exec: the parent has other threads, and a
 // lock one of them held at the fork would never be released in the child.
-[[noreturn]] void RunChild(char* const* argv, pid_t parent, int devNull, bool keepStderr) {
+[[noreturn]] void RunChild(char* const* argv, pid_t parent, int devNull, bool keepStderr, int descriptorLimit) {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(127);
   // The parent may have died between fork and prctl; the signal would then never come.
   if (getppid() != parent) _exit(127);
@@ -40,7 +44,8 @@ struct LaunchJob {
   dup2(devNull, STDOUT_FILENO);
   if (!keepStderr) dup2(devNull, STDERR_FILENO);
   // The client's sockets (the engine's listener among them) must not stay open in the child.
-  syscall(SYS_close_range, 3U, ~0U, 0U);
+  if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)  // kernels before 5.9
+    for (int fd = 3; fd < descriptorLimit; ++fd) close(fd);
   execv(argv[0], argv);
   _exit(127);
 }
@@ -50,9 +55,13 @@ pid_t Fork(const std::vector<std::string>& argv, bool keepStderr) {
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t parent = getpid();
+  rlimit descriptors{};
+  int descriptorLimit = getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < kMaxDescriptorsToClose
+                            ? static_cast<int>(descriptors.rlim_cur)
+                            : kMaxDescriptorsToClose;
   int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
   pid_t pid = fork();
-  if (pid == 0) RunChild(args.data(), parent, devNull, keepStderr);
+  if (pid == 0) RunChild(args.data(), parent, devNull, keepStderr, descriptorLimit);
   if (devNull >= 0) close(devNull);
   return pid;
 }

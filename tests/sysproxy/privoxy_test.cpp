@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -131,6 +132,30 @@ TEST_F(PrivoxyTest, StopEndsPrivoxyClosesThePortAndRemovesItsFolder) {
   EXPECT_FALSE(std::filesystem::exists(folder));
   Sysproxy().stop_proxy();  // a second stop finds nothing to do
   EXPECT_EQ(Sysproxy().ChangeSystemProxy(0), 0) << "the desktop must not point at a stopped proxy";
+}
+
+// A descriptor of the client left open in privoxy (the engine's listening socket, say) would
+// keep it alive after the client closed it.
+TEST_F(PrivoxyTest, PrivoxyHoldsNoDescriptorOfTheClient) {
+  int inherited[2];
+  ASSERT_EQ(pipe(inherited), 0);  // without close-on-exec, as careless code would open it
+  auto target = [](const std::string& link) {
+    std::error_code error;
+    std::string text = std::filesystem::read_symlink(link, error).string();
+    return error ? "" : text;
+  };
+  std::string pipeName = target("/proc/self/fd/" + std::to_string(inherited[0]));
+  ASSERT_EQ(Start(listenPort_), 1);
+  pid_t privoxy = OnlyPrivoxy();
+  ASSERT_GT(privoxy, 0);
+  std::vector<std::string> held;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(privoxy) + "/fd"))
+    held.push_back(target(entry.path().string()));
+  close(inherited[0]);
+  close(inherited[1]);
+  EXPECT_FALSE(held.empty());
+  EXPECT_EQ(std::count(held.begin(), held.end(), pipeName), 0);
+  EXPECT_EQ(target("/proc/" + std::to_string(privoxy) + "/fd/0"), "/dev/null");
 }
 
 TEST_F(PrivoxyTest, StartingAgainReplacesTheRunningProxy) {
