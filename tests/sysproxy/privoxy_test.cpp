@@ -158,6 +158,37 @@ TEST_F(PrivoxyTest, PrivoxyHoldsNoDescriptorOfTheClient) {
   EXPECT_EQ(target("/proc/" + std::to_string(privoxy) + "/fd/0"), "/dev/null");
 }
 
+// A client that waits for SIGTERM with sigwait blocks it in every thread, and network code
+// ignores SIGPIPE; privoxy must still end on stop_proxy's SIGTERM.
+TEST_F(PrivoxyTest, PrivoxyTakesSigtermWhateverTheClientBlocksOrIgnores) {
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+  struct sigaction ignore {
+  }, previousHup{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &previousHup);
+  int started = Start(listenPort_);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGHUP, &previousHup, nullptr);
+  ASSERT_EQ(started, 1);
+  pid_t privoxy = OnlyPrivoxy();
+  ASSERT_GT(privoxy, 0);
+  // Signal sets in /proc/PID/status are hexadecimal masks, bit n-1 for signal n.
+  auto mask = [&](const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(privoxy) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    return ~0ull;
+  };
+  const unsigned long long term = 1ull << (SIGTERM - 1);
+  const unsigned long long hup = 1ull << (SIGHUP - 1);
+  EXPECT_EQ(mask("SigBlk") & term, 0u);
+  EXPECT_EQ(mask("SigIgn") & (term | hup), 0u);
+}
+
 TEST_F(PrivoxyTest, StartingAgainReplacesTheRunningProxy) {
   ASSERT_EQ(Start(listenPort_), 1);
   pid_t first = OnlyPrivoxy();
