@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "child_launcher.h"
+#include "run_folder.h"
 
 namespace quorvex::sysproxy {
 namespace {
@@ -112,26 +112,11 @@ void EndChild(pid_t pid) {
   }
 }
 
-void RemoveFolder(const std::string& folder) {
-  if (folder.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
 void StopLocked(ProxyState& state) {
   EndChild(state.pid);
-  RemoveFolder(state.proxy.folder);
+  RemoveRunFolder(state.proxy.folder);
   state.pid = -1;
   state.proxy = RunningProxy();
-}
-
-std::string MakePrivateFolder() {
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp";
-  std::string pattern = base + "/quorvex-privoxy-XXXXXX";
-  // mkdtemp creates the folder with mode 0700.
-  if (mkdtemp(pattern.data()) == nullptr) return "";
-  return pattern;
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -160,20 +145,20 @@ bool StartProxy(const ProxyRequest& request) {
 
   Endpoint listen;
   if (!MakeEndpoint(request.listen_host, request.listen_port, listen) || !PortIsFree(listen)) return false;
-  std::string folder = MakePrivateFolder();
+  std::string folder = MakeRunFolder();
   if (folder.empty()) return false;
   std::string config = PrivoxyConfig(request, folder);
   std::string configPath = folder + "/config";
   if (config.empty() || !WriteFile(configPath, config) ||
       !WriteFile(folder + "/" + kActionsFileName, PrivoxyActions())) {
-    RemoveFolder(folder);
+    RemoveRunFolder(folder);
     return false;
   }
   const char* debug = getenv("QUORVEX_DEBUG");
   bool keepStderr = debug != nullptr && std::strcmp(debug, "1") == 0;
   pid_t pid = LaunchChild({kPrivoxy, "--no-daemon", configPath}, keepStderr);
   if (pid <= 0) {
-    RemoveFolder(folder);
+    RemoveRunFolder(folder);
     return false;
   }
   state.pid = pid;

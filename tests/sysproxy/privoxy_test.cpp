@@ -348,9 +348,11 @@ TEST_F(PrivoxyTest, PrivoxyDiesWithTheProcessThatStartedIt) {
 
   client.Stop(SIGKILL);
   EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(privoxy); }, 5000ms));
-  // Nobody is left to remove the run folder of a killed client; the test does.
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  // Nobody was left to remove the killed client's run folder; the next start does.
+  EXPECT_TRUE(std::filesystem::exists(folder));
+  ASSERT_EQ(Start(listenPort_), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(RunFolders().size(), 1u);
 }
 
 }  // namespace
