@@ -200,6 +200,10 @@ TEST_F(PrivoxyTest, StartingAgainReplacesTheRunningProxy) {
   EXPECT_GT(OnlyPrivoxy(), 0);
   EXPECT_TRUE(PortAccepts(secondPort));
   EXPECT_EQ(RunFolders().size(), 1u);
+  // A reconnect takes the first port again at once.
+  ASSERT_EQ(Start(listenPort_), 1);
+  EXPECT_FALSE(PortAccepts(secondPort));
+  EXPECT_EQ(RunFolders().size(), 1u);
 }
 
 TEST_F(PrivoxyTest, StartFailsCleanlyWhenAnotherProgramHoldsThePort) {
