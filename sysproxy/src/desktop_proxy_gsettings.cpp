@@ -78,6 +78,8 @@ class CGnomeDesktopProxy final : public CDesktopProxy {
   }
 
   bool Write(const DesktopProxySettings& settings) override {
+    // GSettings holds UTF-8 only; GVariant refuses other text with a critical warning.
+    if (!AllUtf8(settings)) return false;
     SettingsPtr root;
     std::array<SettingsPtr, 4> children;
     if (!Open(root, children)) return false;
@@ -118,6 +120,18 @@ class CGnomeDesktopProxy final : public CDesktopProxy {
     std::string text = value != nullptr ? value : "";
     g_free(value);
     return text;
+  }
+
+  static bool Utf8(const std::string& text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+  }
+
+  static bool AllUtf8(const DesktopProxySettings& settings) {
+    bool valid = Utf8(settings.mode) && Utf8(settings.autoconfig_url);
+    for (const std::string& host : settings.ignore_hosts) valid = valid && Utf8(host);
+    for (const ProxyEndpoint* endpoint : {&settings.http, &settings.https, &settings.ftp, &settings.socks})
+      valid = valid && Utf8(endpoint->host);
+    return valid;
   }
 
   static VariantPtr Floating(GVariant* value) { return VariantPtr(g_variant_ref_sink(value)); }

@@ -78,6 +78,9 @@ TEST(DesktopProxyTest, ValuesTheSchemaRefusesAreNotWrittenAtAll) {
       {"unknown mode", [](DesktopProxySettings& s) { s.mode = "direct"; }},
       {"port above 65535", [](DesktopProxySettings& s) { s.socks.port = 65536; }},
       {"negative port", [](DesktopProxySettings& s) { s.ftp.port = -1; }},
+      {"host not UTF-8", [](DesktopProxySettings& s) { s.http.host = "proxy\xff.example"; }},
+      {"NUL inside a host", [](DesktopProxySettings& s) { s.https.host = std::string("a\0b", 3); }},
+      {"ignore entry not UTF-8", [](DesktopProxySettings& s) { s.ignore_hosts.push_back("\xc3"); }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.why);
