@@ -16,6 +16,9 @@ packages=(
   gnome-keyring dbus-bin dbus-daemon
   # fuzzing and sanitizers
   clang-14 libclang-rt-14-dev
+  # system proxy: privoxy as the local HTTP proxy, GNOME's proxy settings schema; for the
+  # tests gsettings (reads the settings back) and node (evaluates the PAC file as a browser)
+  privoxy gsettings-desktop-schemas libglib2.0-bin nodejs
 )
 
 missing=()
@@ -32,11 +35,10 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-# The Debian package starts a system-wide ss-server; tests start their own.
-if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet shadowsocks-libev 2>/dev/null; then
-  $SUDO systemctl stop shadowsocks-libev || true
-fi
-# The Debian package may start a system-wide v2ray; the client and the tests start their own.
-if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet v2ray 2>/dev/null; then
-  $SUDO systemctl stop v2ray || true
+# The Debian packages start system-wide services (ss-server, v2ray, privoxy on port 8118); the
+# client and the tests start their own.
+if command -v systemctl >/dev/null 2>&1; then
+  for service in shadowsocks-libev v2ray privoxy; do
+    if systemctl is-active --quiet "$service" 2>/dev/null; then $SUDO systemctl stop "$service" || true; fi
+  done
 fi

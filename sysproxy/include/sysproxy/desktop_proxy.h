@@ -28,6 +28,8 @@ class CDesktopProxy {
  public:
   virtual ~CDesktopProxy() = default;
   // False when the desktop has no proxy settings to read or write (no schema installed).
+  // Write refuses a record the desktop cannot hold (unknown mode, port out of 0..65535) as a
+  // whole, and returns once other programs can see the new settings.
   virtual bool Read(DesktopProxySettings& settings) = 0;
   virtual bool Write(const DesktopProxySettings& settings) = 0;
 };
@@ -37,7 +39,8 @@ class CDesktopProxy {
 std::unique_ptr<CDesktopProxy> CreateDesktopProxy();
 
 // The settings as one text and back, for the file that keeps the user's own settings while
-// a tunnel is up. Parse returns false for a text that is not such a record.
+// a tunnel is up. Parse returns false, leaving `settings` as it was, for a text that is not
+// such a record.
 std::string SerializeProxySettings(const DesktopProxySettings& settings);
 bool ParseProxySettings(const std::string& text, DesktopProxySettings& settings);
 

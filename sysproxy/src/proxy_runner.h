@@ -1,0 +1,29 @@
+#pragma once
+// The one privoxy child of this process: its start, its end, and what ChangeSystemProxy
+// needs to know about it.
+
+#include <string>
+
+#include "privoxy_config.h"
+
+namespace quorvex::sysproxy {
+
+// Stops a proxy started earlier, writes the private folder and starts privoxy; true once its
+// listen port accepts connections. On failure nothing is left running or on disk.
+bool StartProxy(const ProxyRequest& request);
+
+// What a running proxy listens on. False (and the remains of a proxy that died are cleared)
+// when none runs.
+struct RunningProxy {
+  std::string listen_host;
+  int listen_port = 0;
+  std::string pac_path;
+  std::string folder;  // private to this run; removed when the proxy stops
+};
+bool CurrentProxy(RunningProxy& proxy);
+
+}  // namespace quorvex::sysproxy
+
+// Stops the proxy and removes its folder; what stop_proxy in libsysproxy-stop.so calls.
+// Exported from libsysproxy.so under this internal name only for that library.
+extern "C" __attribute__((visibility("default"))) void quorvex_sysproxy_stop(void);
