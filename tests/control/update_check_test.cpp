@@ -98,7 +98,9 @@ TEST(ConfinedRelativePath, Table) {
   for (const auto& c : cases) {
     std::string relative;
     EXPECT_EQ(ConfinedRelativePath(c.listed, relative), c.confined) << c.listed;
-    if (c.confined) EXPECT_EQ(relative, c.relative) << c.listed;
+    if (c.confined) {
+      EXPECT_EQ(relative, c.relative) << c.listed;
+    }
   }
 }
 
