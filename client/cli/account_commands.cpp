@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "account_context.h"
 #include "common/files.h"
 #include "common/settings.h"
-#include "account_context.h"
 #include "service/http_client.h"
 #include "service/json_util.h"
 #include "service/password_store.h"

@@ -57,8 +57,7 @@ bool AccountContext::LoadRemoteConfig() {
   return true;
 }
 
-bool AccountContext::ObtainPassword(const Options& options, bool confirm, const char* prompt,
-                                    std::string& password) {
+bool AccountContext::ObtainPassword(const Options& options, bool confirm, const char* prompt, std::string& password) {
   if (!options.password_file.empty()) {
     if (ReadPasswordFile(options.password_file, password)) return true;
     Fail("cannot read the password file " + options.password_file);
@@ -78,8 +77,7 @@ bool AccountContext::ObtainPassword(const Options& options, bool confirm, const 
 
 bool AccountContext::RestoreSavedAccount() { return RestoreSession(session_, dir_, keyring_.get()); }
 
-bool AccountContext::Run(AccountRequest request, std::function<Json::Value()> build_request,
-                         const std::string& url) {
+bool AccountContext::Run(AccountRequest request, std::function<Json::Value()> build_request, const std::string& url) {
   bool success = false;
   RunAccountRequest(
       uv_default_loop(),

@@ -111,9 +111,13 @@ void PrintReaction(const ConnectReaction& reaction, int32_t code) {
 std::string DesktopProxyText(CDesktopProxy& desktop) {
   DesktopProxySettings settings;
   if (!desktop.Read(settings)) return "not available (no desktop proxy settings on this system)";
-  if (settings.mode == "manual")
-    return "manual, http " + settings.http.host + ":" + std::to_string(settings.http.port) + ", https " +
-           settings.https.host + ":" + std::to_string(settings.https.port);
+  if (settings.mode == "manual") {
+    std::string text = "manual";
+    for (const auto& [scheme, endpoint] : {std::pair{"http", &settings.http}, std::pair{"https", &settings.https}})
+      if (!endpoint->host.empty())
+        text += std::string(", ") + scheme + " " + endpoint->host + ":" + std::to_string(endpoint->port);
+    return text;
+  }
   if (settings.mode == "auto") return "automatic, " + settings.autoconfig_url;
   return settings.mode;
 }

@@ -112,8 +112,7 @@ bool BindEngine(const std::string& program_dir) {
     table.engine_bound.store(true);
   }
   if (void* proxy = LoadLibrary(program_dir + "libsysproxy.so")) {
-    if (!Resolve(proxy, "start_privoxy", table.start_proxy) ||
-        !Resolve(proxy, "ChangeSystemProxy", table.change_proxy))
+    if (!Resolve(proxy, "start_privoxy", table.start_proxy) || !Resolve(proxy, "ChangeSystemProxy", table.change_proxy))
       return false;
   }
   if (void* stop = LoadLibrary(program_dir + "libsysproxy-stop.so")) {

@@ -43,7 +43,8 @@ uint16_t InternetChecksum(const uint8_t* data, size_t length) {
 // Dotted IPv4 as is, any other text resolved by name; false when there is no IPv4 address.
 bool ResolveIpv4(const std::string& target, in_addr& address) {
   if (target.empty()) return false;
-  if (target.find_first_not_of("0123456789.") == std::string::npos) return inet_pton(AF_INET, target.c_str(), &address) == 1;
+  if (target.find_first_not_of("0123456789.") == std::string::npos)
+    return inet_pton(AF_INET, target.c_str(), &address) == 1;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -117,8 +118,8 @@ PingResult CIcmpPinger::Ping(const std::string& target, int timeout_ms, int tcp_
     return icmp;
   }
   uint32_t elapsed = 0;
-  result.answered = TimedConnect(address, tcp_port, timeout_ms, true, &elapsed) == 1 &&
-                    static_cast<int>(elapsed) < timeout_ms;
+  result.answered =
+      TimedConnect(address, tcp_port, timeout_ms, true, &elapsed) == 1 && static_cast<int>(elapsed) < timeout_ms;
   result.round_trip_ms = elapsed;
   return result;
 }
@@ -141,8 +142,7 @@ PingResult CIcmpPinger::PingIcmp(unsigned address, int timeout_ms) {
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_addr.s_addr = address;
-  if (sendto(socket_, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) < 0)
-    return result;
+  if (sendto(socket_, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) < 0) return result;
   for (;;) {
     const int remaining = RemainingMs(sent, timeout_ms);
     if (remaining == 0) return result;

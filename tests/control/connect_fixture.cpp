@@ -26,13 +26,12 @@ std::string OutFolder() { return FolderOf(QUORVEX_CLI_BINARY); }
 
 LoopbackSite::LoopbackSite(bool tls) : tls_(tls) {
   if (tls)
-    server_ = std::make_unique<httplib::SSLServer>(Certificates().server_cert.c_str(),
-                                                   Certificates().server_key.c_str());
+    server_ =
+        std::make_unique<httplib::SSLServer>(Certificates().server_cert.c_str(), Certificates().server_key.c_str());
   else
     server_ = std::make_unique<httplib::Server>();
-  server_->Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(kSitePage, "text/html");
-  });
+  server_->Get(
+      "/", [](const httplib::Request&, httplib::Response& response) { response.set_content(kSitePage, "text/html"); });
   server_->Get("/robots.txt", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("User-agent: *\nDisallow:\n", "text/plain");
   });
@@ -54,7 +53,8 @@ bool VmessServer::Start() {
   const std::string config = folder_.Path() + "server.json";
   const std::string text = R"({"log":{"loglevel":"none"},"inbounds":[{"listen":"127.0.0.1","port":)" +
                            std::to_string(port_) + R"(,"protocol":"vmess","settings":{"clients":[{"id":")" +
-                           kVmessUserId + R"(","alterId":0}]},"streamSettings":{"network":"ws","wsSettings":)"
+                           kVmessUserId +
+                           R"(","alterId":0}]},"streamSettings":{"network":"ws","wsSettings":)"
                            R"({"path":"/vmess"}}}],"outbounds":[{"protocol":"freedom"}]})";
   if (WriteFileText(config, text) != 1) return false;
   if (!process_.Start({"v2ray", "-config", config}, folder_.Path() + "v2ray.log")) return false;
@@ -67,8 +67,9 @@ bool VmessServer::Start() {
 
 bool ConnectWorld::Start(const std::string& data) {
   if (!ss_.Start("aes-256-cfb", "demo-ss-password") || !vmess_.Start()) return false;
-  return service_.Start(data, {"--ss-server", "127.0.0.1:" + std::to_string(ss_.Port()) + ":aes-256-cfb:demo-ss-password",
-                               "--vmess-server", "127.0.0.1:" + std::to_string(vmess_.Port()) + ":" + kVmessUserId});
+  return service_.Start(data,
+                        {"--ss-server", "127.0.0.1:" + std::to_string(ss_.Port()) + ":aes-256-cfb:demo-ss-password",
+                         "--vmess-server", "127.0.0.1:" + std::to_string(vmess_.Port()) + ":" + kVmessUserId});
 }
 
 ClientInstall::ClientInstall(const ConnectWorld& world, bool with_engine) {
@@ -77,8 +78,7 @@ ClientInstall::ClientInstall(const ConnectWorld& world, bool with_engine) {
                                     "quorproxy/quorlink"};
   if (with_engine) files.push_back("liblinks.so");
   fs::create_directories(dir() + "quorproxy");
-  for (const std::string& file : files)
-    fs::copy_file(out + file, dir() + file, fs::copy_options::overwrite_existing);
+  for (const std::string& file : files) fs::copy_file(out + file, dir() + file, fs::copy_options::overwrite_existing);
   http_proxy_port_ = FreeTcpPort();
   const std::pair<const char*, std::string> settings[] = {
       {"QUORVEX_CA_BUNDLE", Certificates().ca},

@@ -199,8 +199,10 @@ class ConnectAnswers : public ConnectFlow {
  protected:
   std::string Data() override {
     const auto hooked = [](const char* user, const std::string& hook) {
-      return std::string(R"({"email": ")") + user + R"(@demo.quorvex.test", "password": "demo-hook-1", "group": "vip", )"
-             R"("expires": "2099-12-31 23:59:59", )" + hook + "}";
+      return std::string(R"({"email": ")") + user +
+             R"(@demo.quorvex.test", "password": "demo-hook-1", "group": "vip", )"
+             R"("expires": "2099-12-31 23:59:59", )" +
+             hook + "}";
     };
     return test::DataWithAccounts(
         folder_.Path(),

@@ -46,7 +46,7 @@ TEST_F(UpdateCheckTest, ChangedCapitalAndMissingFilesDiffer) {
   std::string capital = Md5Hex("font bytes");
   for (char& c : capital) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   config_.windows = {{"quorvex", Md5Hex("client v3")},        // changed
-                     {"font/RobotoRegular.ttf", capital},      // the same file, written in capitals
+                     {"font/RobotoRegular.ttf", capital},     // the same file, written in capitals
                      {"lib\\new\\data.bin", Md5Hex("data")},  // missing, in a missing folder
                      {"bak.pac", Md5Hex("pac")}};             // missing
   const UpdateCheckResult result = CheckForUpdate(dir_.Path(), config_);
