@@ -34,21 +34,40 @@ std::string NormaliseName(std::string_view name) {
   return result;
 }
 
+namespace {
+
+// Symbolic links followed before a name counts as a loop (the kernel's own limit).
+constexpr int kMaxLinkHops = 40;
+
+// The location with every symbolic link resolved, also a dangling one at the end (writing
+// through it would create its target).
+fs::path Resolved(fs::path path, std::error_code& error) {
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    path = fs::weakly_canonical(path, error);
+    if (error) return {};
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) error.clear();  // a file still to be made
+    if (error) return {};
+    if (!fs::is_symlink(status)) return path;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return {};
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return {};
+}
+
+}  // namespace
+
 std::string ConfinedPath(const std::string& root, const std::string& relative) {
   if (root.empty() || relative.empty()) return {};
   std::error_code error;
-  const fs::path resolved_root = fs::weakly_canonical(fs::path(root), error);
+  std::string inside = Resolved(fs::path(root), error).string();
   if (error) return {};
-  const fs::path candidate = fs::weakly_canonical(fs::path(root) / relative, error);
-  if (error) return {};
-  // Inside means: the resolved root is a strict prefix, part by part.
-  auto r = resolved_root.begin();
-  auto c = candidate.begin();
-  for (; r != resolved_root.end(); ++r, ++c) {
-    if (r->empty()) continue;  // the trailing "/" of the root
-    if (c == candidate.end() || *r != *c) return {};
-  }
-  if (c == candidate.end()) return {};
+  while (!inside.empty() && inside.back() == '/') inside.pop_back();
+  inside += '/';
+  const std::string candidate = Resolved(fs::path(root) / relative, error).string();
+  if (error || candidate.size() <= inside.size() || candidate.compare(0, inside.size(), inside) != 0) return {};
   return root + relative;
 }
 
