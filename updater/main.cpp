@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QScreen>
 
 #include "common/files.h"
 #include "main_wnd.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   {
     quorvex::update::CMainWnd window({folder, quorvex::update::StagingFolder()});
     QObject::connect(&window, &quorvex::update::CMainWnd::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
     app.exec();
   }

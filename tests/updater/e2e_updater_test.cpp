@@ -139,6 +139,17 @@ TEST_F(UpdaterEndToEnd, InstallsOnlyTheFileThatArrivesWhole) {
   EXPECT_EQ(client_.ClientStarts(), "0\n");
 }
 
+// A server whose certificate the trusted authorities did not sign delivers nothing.
+TEST_F(UpdaterEndToEnd, UntrustedServerInstallsNothing) {
+  Publish("tool", "bytes from an untrusted server");
+  WriteFile(client_.Path() + "tool", "old tool", 0755);
+  client_.WriteDescription(DownloadBase(), {{"tool", Md5Hex("bytes from an untrusted server")}});
+  ScopedEnv other_ca("QUORVEX_CA_BUNDLE", Certificates().other_ca);
+  EXPECT_EQ(RunUpdater(), 0);
+  EXPECT_EQ(ReadFile(client_.Path() + "tool"), "old tool");
+  EXPECT_TRUE(client_.WaitForClientStart());
+}
+
 TEST_F(UpdaterEndToEnd, NothingToFetchStillStartsTheClient) {
   client_.WriteDescription(DownloadBase(), {});
   EXPECT_EQ(RunUpdater(), 0);

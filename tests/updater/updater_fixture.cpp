@@ -52,11 +52,12 @@ unsigned FileMode(const std::string& path) {
 
 ClientFolder::ClientFolder() { WriteFile(Path() + "quorvex", kStandInClient, 0755); }
 
-void ClientFolder::WriteDescription(const std::string& base, const std::map<std::string, std::string>& files) const {
+void ClientFolder::WriteDescriptionInto(const std::string& folder, const std::string& base,
+                                        const std::map<std::string, std::string>& files) {
   Json::Value description(Json::objectValue);
   description["downURL"] = base;
   for (const auto& [name, md5] : files) description[name] = md5;
-  WriteFile(Path() + "update.json", EncryptPayload(StyledJson(description)));
+  WriteFile(folder + "update.json", EncryptPayload(StyledJson(description)));
 }
 
 std::string ClientFolder::ClientStarts() const { return ReadFile(Path() + "client-started"); }

@@ -39,7 +39,11 @@ class ClientFolder {
   std::string Staging() const { return staging_.Path(); }
   // Seals {"downURL": base, name: md5...} with the configured PayloadKey (styled, as the
   // client writes it) into "update.json".
-  void WriteDescription(const std::string& base, const std::map<std::string, std::string>& files) const;
+  void WriteDescription(const std::string& base, const std::map<std::string, std::string>& files) const {
+    WriteDescriptionInto(Path(), base, files);
+  }
+  static void WriteDescriptionInto(const std::string& folder, const std::string& base,
+                                   const std::map<std::string, std::string>& files);
   // The client's start record: "" until it ran; one line per start with its argument count.
   std::string ClientStarts() const;
   bool WaitForClientStart() const;
