@@ -14,6 +14,7 @@
 #include <set>
 
 #include "common/md5.h"
+#include "common/payload.h"
 #include "updater_fixture.h"
 
 extern char** environ;
@@ -150,12 +151,28 @@ TEST_F(UpdaterEndToEnd, UntrustedServerInstallsNothing) {
   EXPECT_TRUE(client_.WaitForClientStart());
 }
 
+// Nothing to fetch, or a description that cannot be used: the program downloads nothing,
+// starts the client and ends with 0.
 TEST_F(UpdaterEndToEnd, NothingToFetchStillStartsTheClient) {
-  client_.WriteDescription(DownloadBase(), {});
-  EXPECT_EQ(RunUpdater(), 0);
-  EXPECT_TRUE(Entries(Staging()).empty());
-  ASSERT_TRUE(client_.WaitForClientStart());
-  EXPECT_EQ(client_.ClientStarts(), "0\n");
+  const struct {
+    const char* what;
+    std::string description;  // "" = no "update.json"
+  } cases[] = {
+      {"only downURL", EncryptPayload(R"({"downURL": ")" + DownloadBase() + R"("})")},
+      {"missing", ""},
+      {"undecipherable", "%%% not sealed %%%"},
+      {"a JSON array", EncryptPayload(R"([")" + DownloadBase() + R"("])")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClientFolder client;
+    TempFolder data_home("xdg");
+    if (!c.description.empty()) WriteFile(client.Path() + "update.json", c.description);
+    EXPECT_EQ(UpdaterProcess(client, data_home.Path()).Run(), 0);
+    EXPECT_TRUE(Entries(data_home.Path() + "Quorvex/update/").empty());
+    ASSERT_TRUE(client.WaitForClientStart());
+    EXPECT_EQ(client.ClientStarts(), "0\n");
+  }
 }
 
 // Either separator makes folders, in the staging area and in the client's folder.
