@@ -14,6 +14,10 @@ packages=(
   v2ray
   # a real Secret Service for the keyring tests (on a private session bus)
   gnome-keyring dbus-bin dbus-daemon
+  # the updater window: Qt 6 Widgets, its skin rendered from SVG at build time, its font;
+  # Xvfb, xdotool and ImageMagick for its screenshot
+  qt6-base-dev qt6-tools-dev qt6-svg-dev librsvg2-bin fonts-roboto-unhinted
+  xvfb xdotool imagemagick
   # fuzzing and sanitizers
   clang-14 libclang-rt-14-dev
   # system proxy: privoxy as the local HTTP proxy, GNOME's proxy settings schema; for the

@@ -154,7 +154,17 @@ size_t CHttpClient::OnHeader(char* data, size_t size, size_t count, void* self) 
   return size * count;
 }
 
-bool CHttpClient::DownloadToFile(const std::string& url, const std::string& path) {
+namespace {
+
+constexpr long kStallBytesPerSecond = 1;
+constexpr long kStallSeconds = 60;
+
+int OnTransferInfo(void* progress, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  const auto& report = *static_cast<const CHttpClient::DownloadProgress*>(progress);
+  return report(static_cast<std::int64_t>(total), static_cast<std::int64_t>(received)) ? 0 : 1;
+}
+
+bool DownloadWith(const std::string& url, const std::string& path, const CHttpClient::DownloadProgress* progress) {
   PrepareSavePath(path);
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
   if (!file) return false;
@@ -167,12 +177,33 @@ bool CHttpClient::DownloadToFile(const std::string& url, const std::string& path
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  if (progress != nullptr) {
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, progress);
+  }
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   const CURLcode code = curl_easy_perform(handle);
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(handle);
-  return code == CURLE_OK && status >= 200 && status <= 399;
+  const bool flushed = std::fflush(file.get()) == 0;
+  return code == CURLE_OK && flushed && status >= 200 && status <= 399;
+}
+
+}  // namespace
+
+bool CHttpClient::DownloadToFile(const std::string& url, const std::string& path) {
+  return DownloadWith(url, path, nullptr);
+}
+
+bool CHttpClient::DownloadToFile(const std::string& url, const std::string& path, const DownloadProgress& progress) {
+  return DownloadWith(url, path, &progress);
 }
 
 }  // namespace quorvex

@@ -5,6 +5,8 @@
 // trust instead of the system bundle. libcurl's verbose output goes to stderr only with
 // QUORVEX_DEBUG=1.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,14 @@ class CHttpClient {
   // transfer succeeded with a status of 200 to 399. The file may hold a partial body after a
   // failure; callers delete it.
   static bool DownloadToFile(const std::string& url, const std::string& path);
+
+  // Called during a download with the announced size (0 when the server sends none) and the
+  // bytes received so far; returning false aborts the transfer.
+  using DownloadProgress = std::function<bool(std::int64_t total, std::int64_t received)>;
+  // The same for files of the installation: only http and https, also across redirects;
+  // answers of 400 and above fail at once; a transfer that stalls (under one byte a second
+  // for a minute) is abandoned rather than left hanging.
+  static bool DownloadToFile(const std::string& url, const std::string& path, const DownloadProgress& progress);
 
  private:
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
