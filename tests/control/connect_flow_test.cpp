@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "common/files.h"
@@ -217,7 +218,15 @@ class ConnectAnswers : public ConnectFlow {
          // A server that answers, with a method no client can speak.
          hooked("badmethod", R"("connect_answer": {"status": 1, "ctype": "ss", "ip": "127.0.0.1", "port": )" +
                                  std::to_string(open_port_.Port()) + R"(, "password": "x", "method": "rot13"})"),
-         hooked("refused", R"("disconnect": {"status": 0, "message": "Disconnect refused by the test."})")});
+         hooked("refused", R"("disconnect": {"status": 0, "message": "Disconnect refused by the test."})"),
+         // An address whose far end drops everything (only inside the namespace of
+         // in_namespace.sh; elsewhere the loopback stand-in refuses at once).
+         hooked("silent", R"("connect_answer": {"status": 1, "ctype": "ss", "ip": ")" + SilentAddress() +
+                              R"(", "port": 8388, "password": "x", "method": "aes-256-cfb"})")});
+  }
+  static std::string SilentAddress() {
+    const char* silent = std::getenv("QUORVEX_TEST_SILENT_ADDRESS");
+    return silent != nullptr ? silent : "127.0.0.1";
   }
   bool SignInAs(ClientInstall& install, const std::string& user) {
     WriteFileText(install.dir() + "hook.pw", "demo-hook-1\n");
@@ -271,6 +280,22 @@ TEST_F(ConnectAnswers, RefusedDisconnectKeepsTheTunnelUntilTheProgramEnds) {
 
   EXPECT_EQ(Disconnect(connect), 1);
   EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+}
+
+// Runs only inside the network namespace of in_namespace.sh (its own CTest entry), where
+// QUORVEX_TEST_SILENT_ADDRESS never answers: neither the ping nor the connect check gets a
+// reply within 1000 ms.
+TEST_F(ConnectAnswers, DISABLED_SilentServerIsReportedOnce) {
+  ASSERT_NE(std::getenv("QUORVEX_TEST_SILENT_ADDRESS"), nullptr) << "run through in_namespace.sh";
+  ClientInstall install(world_);
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(SignInAs(install, "silent"));
+  std::string output;
+  EXPECT_EQ(install.Cli("connect", &output), 1) << output;
+  EXPECT_NE(output.find("The selected node is not available,please re-select"), std::string::npos) << output;
+  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 1);
   EXPECT_EQ(test::DesktopProxyDump(), before);
 }
 
