@@ -51,6 +51,8 @@ constexpr auto kProbePause = std::chrono::milliseconds(5);
 // A connect on loopback takes about a second; this bound only matters when it hangs.
 constexpr auto kConnectLimit = std::chrono::seconds(20);
 constexpr auto kStopLimit = std::chrono::seconds(15);
+constexpr auto kPortFreeLimit = std::chrono::seconds(60);
+constexpr auto kPortFreePause = std::chrono::milliseconds(200);
 constexpr auto kPrivoxyLookupLimit = std::chrono::seconds(2);
 constexpr int kTransferTimeoutMs = 30000;
 constexpr double kFirstByteTargetSeconds = 1.5;
@@ -187,7 +189,11 @@ struct ConnectRound {
 ConnectRound OneConnect(const std::string& cli, const std::string& server, uint16_t httpPort, uint16_t webPort,
                         uint16_t corePort) {
   ConnectRound round;
+  // The core's port is fixed, so another client or test on this machine may hold it for a
+  // while; the round waits for it rather than timing a connect that must fail.
   for (uint16_t port : {httpPort, corePort}) {
+    auto deadline = Clock::now() + kPortFreeLimit;
+    while (port && PortAccepts(port) && Clock::now() < deadline && !g_stop) std::this_thread::sleep_for(kPortFreePause);
     if (port && PortAccepts(port)) {
       round.error = "port " + std::to_string(port) + " already answers before the connect";
       return round;

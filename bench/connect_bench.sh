@@ -115,7 +115,7 @@ summary=()
 run() {
   local out=$work/helper.out rc
   set +e
-  "$helper" "$@" | tee "$out" | grep -v '^summary: '
+  "$helper" "$@" | tee "$out" | grep --line-buffered -v '^summary: '
   rc=${PIPESTATUS[0]}
   set -e
   [ "$rc" -eq 0 ] || status=1
