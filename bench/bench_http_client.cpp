@@ -62,9 +62,9 @@ int OpenWebConnection(uint16_t socksPort, uint16_t webPort) {
   return socksPort ? Socks5Connect(socksPort, "127.0.0.1", webPort) : ConnectLoopback(webPort);
 }
 
-FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs) {
+FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs, const std::string& origin) {
   FetchResult result;
-  std::string request = "GET /bytes/" + std::to_string(size) +
+  std::string request = "GET " + origin + "/bytes/" + std::to_string(size) +
                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + (closeAfter ? "close" : "keep-alive") +
                         "\r\n\r\n";
   if (!SendAllBytes(fd, request.data(), request.size())) {

@@ -17,5 +17,7 @@ struct FetchResult {
 int OpenWebConnection(uint16_t socksPort, uint16_t webPort);
 
 // Sends the request and reads the whole answer. `closeAfter` asks the server to close the
-// connection after this answer; otherwise it stays open for the next request.
-FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs);
+// connection after this answer; otherwise it stays open for the next request. To ask an
+// HTTP proxy, `origin` names the web server ("http://127.0.0.1:PORT"), and the request
+// goes in the absolute form a browser sends to its proxy.
+FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs, const std::string& origin = "");

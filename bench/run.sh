@@ -3,6 +3,8 @@
 # tunnel benchmark through quorvex-cli tunnel and a loopback ss-server.
 #   bench/run.sh [--download-mib=N] [--requests=N] [--idle=N] [--rounds=N] [METHOD...]
 # Installs what it needs and builds first. BENCH_BUILD_DIR picks the build folder (build).
+# The connect benchmark (connect to first byte, the HTTP proxy's cost) is its own command:
+# bench/connect_bench.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

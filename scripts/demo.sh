@@ -29,6 +29,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
 
 source scripts/lib/throwaway-ca.sh
+source scripts/lib/vmess-server.sh
 make_throwaway_ca "$work"
 
 echo "== the world on loopback"
@@ -60,17 +61,8 @@ printf '{"server":"127.0.0.1","server_port":%s,"password":"%s","method":"aes-256
 ss-server -c "$work/ss.json" >"$work/ss-server.log" 2>&1 &
 pids+=($!)
 
-vmess_port=$(free_port)
-vmess_id=$(cat /proc/sys/kernel/random/uuid)
-cat > "$work/v2ray-server.json" <<JSON
-{"log":{"loglevel":"none"},
- "inbounds":[{"listen":"127.0.0.1","port":$vmess_port,"protocol":"vmess",
-   "settings":{"clients":[{"id":"$vmess_id","alterId":0}]},
-   "streamSettings":{"network":"ws","wsSettings":{"path":"/vmess"}}}],
- "outbounds":[{"protocol":"freedom"}]}
-JSON
-v2ray -config "$work/v2ray-server.json" >"$work/v2ray-server.log" 2>&1 &
-pids+=($!)
+start_vmess_server "$work"
+pids+=("$vmess_pid")
 
 "$build/out/quorvex-demo-service" --cert "$work/server.pem" --key "$work/server.key" --port-file "$work/port" \
   --ss-server "127.0.0.1:$ss_port:aes-256-cfb:$ss_password" --vmess-server "127.0.0.1:$vmess_port:$vmess_id" \

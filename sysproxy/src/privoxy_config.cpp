@@ -74,6 +74,10 @@ std::string PrivoxyConfig(const ProxyRequest& request, const std::string& folder
   config += std::string("actionsfile ") + kActionsFileName + "\n";
   config += "listen-address " + HostPort(request.listen_host, request.listen_port) + "\n";
   config += forward;
+  // privoxy reads from the tunnel 5000 bytes at a time unless told otherwise, each read with a
+  // poll and a write of its own: on a large download that costs it about twice the CPU per
+  // byte. 32 KiB takes most of that back for 32 KiB per open connection.
+  config += "receive-buffer-size 32768\n";
   // No logfile and no debug lines: requests are never logged. Pages must not be able to
   // switch privoxy off or change its actions.
   config += "enable-remote-toggle 0\n";
