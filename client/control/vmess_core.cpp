@@ -14,6 +14,7 @@
 
 #include "common/files.h"
 #include "control/core_process.h"
+#include "control/icmp_pinger.h"
 #include "service/json_util.h"
 
 namespace quorvex {
@@ -22,6 +23,8 @@ namespace {
 // The core reads the configuration only while it starts; after this it is deleted so that the
 // server's user id does not stay on disk.
 constexpr auto kCoreStartWait = std::chrono::milliseconds(2000);
+// How often the start looks for the core's listening port or its end.
+constexpr auto kCoreStartPoll = std::chrono::milliseconds(20);
 // v2ray closes its listeners and connections on SIGTERM; this bounds how long that may take.
 constexpr auto kCoreStopGrace = std::chrono::milliseconds(3000);
 // The core's user record needs an e-mail (a label for its statistics); it is never sent.
@@ -214,7 +217,14 @@ bool StartCore(const std::string& program_dir) {
     DeleteCoreConfig(program_dir);
     return false;
   }
-  if (WaitForChildExit(pid, kCoreStartWait)) {
+  // The core has read its configuration once its SOCKS port accepts; waiting the whole
+  // start time regardless would add two seconds to every VMess connect.
+  const auto deadline = std::chrono::steady_clock::now() + kCoreStartWait;
+  bool ended = false;
+  while (!(ended = WaitForChildExit(pid, kCoreStartPoll)) && std::chrono::steady_clock::now() < deadline) {
+    if (TcpConnectWithin("127.0.0.1", kCoreSocksPort, static_cast<int>(kCoreStartPoll.count()))) break;
+  }
+  if (ended) {
     // It ended at once (a refused configuration, a port in use...): the tunnel test that
     // follows reports the failure; the exited child is already collected.
     started_core = -1;

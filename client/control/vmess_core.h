@@ -22,11 +22,10 @@ std::string BuildCoreConfig(const CVmessProfile& profile);
 bool WriteCoreConfig(const std::string& program_dir, const CVmessProfile& profile);
 // Ends a core still recorded (it would hold the SOCKS port), then starts
 // "quorproxy/quorlink" with no arguments in "quorproxy/", records its pid, waits up to
-// 2000 ms (less when it ends) and deletes "config.json". False when the launcher is missing or
-// cannot start, its pid cannot be recorded or an earlier core cannot be ended (then
-// "config.json" is deleted at once and no new core runs). A core that ends within the wait
-// still gives true (it is collected, nothing is left running): the tunnel test that follows
-// reports the failure. The core outlives the calling thread; StopCore ends it.
+// 2000 ms (less when it ends or its SOCKS port accepts) and deletes "config.json". False when the launcher is missing
+// or cannot start, its pid cannot be recorded or an earlier core cannot be ended (then "config.json" is deleted at once
+// and no new core runs). A core that ends within the wait still gives true (it is collected, nothing is left running):
+// the tunnel test that follows reports the failure. The core outlives the calling thread; StopCore ends it.
 bool StartCore(const std::string& program_dir);
 // Ends the core this client started, or one recorded by an earlier run that is still alive:
 // the recorded pid is signalled (SIGTERM, SIGKILL after 3 s) only when that process's
