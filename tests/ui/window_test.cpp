@@ -1,0 +1,253 @@
+// The window client's windows without peers under the offscreen platform: start-up rules
+// (single instance, font, tray, close and exit), the message box, the outcome displays fed
+// with posted results, the unreachable-server notice and accessibility.
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QProcess>
+#include <QTextEdit>
+#include <QtTest>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "common/files.h"
+#include "main_wnd.h"
+#include "single_instance.h"
+#include "start_up.h"
+#include "test_support.h"
+#include "window_helpers.h"
+
+using quorvex::test::BoxAnswerer;
+using quorvex::test::Click;
+using quorvex::test::Find;
+using quorvex::test::PageOf;
+using quorvex::test::TextOf;
+using quorvex::ui::CMainWnd;
+
+namespace {
+
+// A window without the service: no remote configuration, an unreachable connection URL.
+struct OfflineWindow {
+  explicit OfflineWindow(quorvex::ui::TrafficSource traffic = nullptr) {
+    quorvex::ui::MainWndOptions options;
+    options.program_dir = folder.Path();
+    options.start_remote_config = false;
+    options.traffic = std::move(traffic);
+    window = std::make_unique<CMainWnd>(std::move(options));
+    window->show();
+  }
+  void Post(int code, const std::string& message = "") {
+    auto result = std::make_unique<quorvex::TaskResult>();
+    result->code = code;
+    result->message = message;
+    QCoreApplication::postEvent(window.get(),
+                                new quorvex::ui::CTaskResultEvent(quorvex::ui::UM_CONNECT_RESULT, std::move(result)));
+  }
+  quorvex::test::TempFolder folder{"ui-window"};
+  std::unique_ptr<CMainWnd> window;
+};
+
+// A socket file as a killed client leaves it: bound, never unlinked, nobody listening.
+bool LeaveStaleSocket(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray bytes = path.toLocal8Bit();
+  if (fd < 0 || bytes.size() >= static_cast<int>(sizeof(address.sun_path))) return false;
+  std::memcpy(address.sun_path, bytes.constData(), bytes.size());
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return bound && QFile::exists(path);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void messageBoxShowsTextAndAnswers() {
+    const QString long_text = QString(400, QLatin1Char('x'));
+    for (const bool with_ok : {true, false}) {
+      BoxAnswerer boxes(with_ok);
+      QCOMPARE(quorvex::ui::ShowMessageBox(nullptr, long_text), with_ok ? 1 : 0);
+      QCOMPARE(boxes.texts, QStringList{long_text});
+      QCOMPARE(boxes.tooltips, QStringList{long_text});
+    }
+  }
+
+  // A killed client's socket does not block the next start; a second start asks the first
+  // to raise its window, also one hidden in the tray, and ends with 0.
+  void singleInstance() {
+    quorvex::test::TempFolder runtime("ui-runtime");
+    const QString name = QString::fromStdString(runtime.Path()) + QStringLiteral("quorvex-client.sock");
+    QVERIFY(LeaveStaleSocket(name));
+    int raised = 0;
+    quorvex::ui::CSingleInstance first([&raised] { ++raised; });
+    QVERIFY(first.Acquire(name));
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.Path()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QUORVEX_BINARY), {});
+    QVERIFY(second.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+  }
+
+  void missingFontShowsTheBoxOnceAndTheWindowOpens() {
+    BoxAnswerer boxes;
+    quorvex::test::TempFolder empty("ui-nofont");
+    QCOMPARE(quorvex::ui::LoadPrivateFont(empty.Path()), -1);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Loading memory font error")});
+    OfflineWindow offline;
+    QVERIFY(offline.window->isVisible());
+    QCOMPARE(boxes.texts.size(), 1);
+  }
+
+  // Close hides to the tray; the tray's clicks show the window again; mouse moves do nothing;
+  // "Exit Quorvex" tears down and closes the window for good.
+  void trayCloseAndExit() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    QCOMPARE(window->size(), QSize(360, 604));
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvex"));
+    window->close();
+    QVERIFY(!window->isVisible());
+    QVERIFY(window->tray().isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+    const struct {
+      int message;
+      bool shows;
+    } clicks[] = {{512, false}, {513, false}, {514, true}, {515, true}, {517, false}};
+    for (const auto& click : clicks) {
+      window->hide();
+      QCoreApplication::postEvent(window, new quorvex::ui::CTrayNotifyEvent(click.message));
+      QCoreApplication::processEvents();
+      QCOMPARE(window->isVisible(), click.shows);
+    }
+    Click(window, QStringLiteral("closeBtn"));
+    QVERIFY(!window->isVisible());
+    QMenu* menu = window->tray().contextMenu();
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Show Main Window"));
+    QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Exit Quorvex"));
+    menu->actions()[0]->trigger();
+    QVERIFY(window->isVisible());
+    menu->actions()[1]->trigger();
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->tray().isVisible());
+    QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is Off"));
+    window->show();  // after the exit sequence the window no longer hides itself on close
+    QVERIFY(window->close());
+  }
+
+  // Every action that needs an account opens the sign-in tab while signed out, and nothing else.
+  void signedOutActionsOpenTheSignInPage() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    for (const char* name : {"startEndBtn", "selectBtn", "gopremiumLab", "side_goLab", "HelpCenter", "livechat",
+                             "connectUsBtn", "ShareVpnBtn"}) {
+      window->ClosePopup();
+      QVERIFY2(Click(window, QString::fromLatin1(name)), name);
+      QCOMPARE(PageOf(window), quorvex::ui::kPageSign);
+      QCOMPARE(Find<QStackedWidget>(window, "sign_signTab")->currentIndex(), 0);
+      QVERIFY(window->last_link().isEmpty());
+      QVERIFY(Find(window, "startEndBtn")->isVisible());
+    }
+    // Text pages return to the sign-in page when opened from it, else close the layer.
+    QVERIFY(Click(window, "sign_termservice"));
+    QCOMPARE(PageOf(window), quorvex::ui::kPageTerms);
+    QVERIFY(Click(window, "account_closeWnd"));
+    QCOMPARE(PageOf(window), quorvex::ui::kPageSign);
+    QVERIFY(Click(window, "SideEdgeBtn"));
+    QVERIFY(Click(window, "side_about"));
+    QVERIFY(Click(window, "privacypolicy"));
+    QCOMPARE(PageOf(window), quorvex::ui::kPagePrivacy);
+    QVERIFY(Click(window, "account_closeWnd"));
+    QCOMPARE(PageOf(window), -1);
+  }
+
+  // The outcome table: the displays and the boxes for each code of a connect worker.
+  void connectOutcomes() {
+    BoxAnswerer boxes;
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    offline.Post(1);
+    QTRY_VERIFY(window->connected());
+    QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is On"));
+    QVERIFY(!Find(window, "selectBtn")->isEnabled());
+    offline.Post(2);
+    QTRY_VERIFY(!window->connected());
+    QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is Off"));
+    QVERIFY(Find(window, "selectBtn")->isEnabled());
+    offline.Post(0, "Your subscription has ended.");
+    QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Your subscription has ended.")});
+    offline.Post(-1);  // a network failure without text still says what happened
+    QTRY_COMPARE(boxes.texts.size(), 2);
+    QVERIFY(boxes.texts[1].contains(QStringLiteral("could not be reached")));
+    offline.Post(7);  // unknown codes change nothing
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.texts.size(), 2);
+    QVERIFY(!window->connected());
+  }
+
+  // Data goes out, nothing comes back for ten seconds: the tray and the main view say so and
+  // offer the server list; traffic both ways clears it.
+  void unreachableServerNotice() {
+    quorvex::ui::TrafficTotals totals;
+    OfflineWindow offline([&totals] { return totals; });
+    CMainWnd* window = offline.window.get();
+    offline.Post(1);
+    QTRY_VERIFY(window->connected());
+    for (int second = 1; second <= quorvex::ui::kUnreachableSeconds; ++second) {
+      QVERIFY(!window->server_unreachable());
+      totals.up += 1000;
+      window->TrafficTick();
+    }
+    QVERIFY(window->server_unreachable());
+    QVERIFY(!Find(window, "unreachableNotice")->isHidden());
+    QVERIFY(window->TrayToolTip().contains(QStringLiteral("unreachable")));
+    QVERIFY(window->TrayToolTip().contains(QStringLiteral("Up 1000 B/s  Down 0 B/s")));
+    totals.down += 4096;
+    window->TrafficTick();
+    QVERIFY(!window->server_unreachable());
+    QVERIFY(Find(window, "unreachableNotice")->isHidden());
+    QVERIFY(window->TrayToolTip().contains(QStringLiteral("Down 4.0 KiB/s")));
+  }
+
+  // Every control a user can act on, on every page, has an accessible name and description
+  // and takes the keyboard focus.
+  void everyInteractiveControlIsAccessible() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    QStringList missing;
+    int checked = 0;
+    for (int page = 0; page <= quorvex::ui::kPageUpdate; ++page) {
+      window->OpenPage(page);
+      for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool interactive = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                                 qobject_cast<QTextEdit*>(widget);
+        if (!interactive || !widget->isVisible()) continue;
+        ++checked;
+        if (widget->accessibleName().isEmpty() || widget->accessibleDescription().isEmpty() ||
+            widget->focusPolicy() == Qt::NoFocus)
+          missing.append(widget->objectName());
+      }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    QVERIFY(checked > 60);
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
