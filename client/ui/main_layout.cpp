@@ -214,8 +214,10 @@ QWidget* AccountPage(QWidget* stack, MainLayout& ui) {
   ui.account_enterUrl->setTextInteractionFlags(Qt::TextSelectableByMouse);
   ui.account_enterUrl->setStyleSheet(QStringLiteral("border:1px solid #D5DDE1;border-radius:6px;padding:6px;"));
   share->addWidget(ui.account_enterUrl, 1);
-  share->addWidget(PrimaryButton(page, "account_copyBtn", QStringLiteral("Copy"),
-                                 QStringLiteral("Copies the invitation text to the clipboard")));
+  QPushButton* copy = PrimaryButton(page, "account_copyBtn", QStringLiteral("Copy"),
+                                    QStringLiteral("Copies the invitation text to the clipboard"));
+  copy->setFixedWidth(72);
+  share->addWidget(copy);
   column->addLayout(share);
   column->addStretch();
   column->addWidget(PrimaryButton(page, "account_signOutBtn", QStringLiteral("Sign Out"),

@@ -113,6 +113,7 @@ QWidget* CServerListView::NewTree() {
   scroll->setStyleSheet(
       QStringLiteral("QScrollBar:vertical{width:5px;background:transparent;}"
                      "QScrollBar::handle:vertical{background:#D5DDE1;border-radius:2px;}"));
+  scroll->viewport()->setStyleSheet(QStringLiteral("background:white;"));
   auto* body = new QWidget(scroll);
   body->setObjectName(QStringLiteral("node_treeBody"));
   auto* column = new QVBoxLayout(body);
