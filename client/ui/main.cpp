@@ -11,6 +11,7 @@
 #include "service/http_client.h"
 #include "single_instance.h"
 #include "start_up.h"
+#include "stop_signals.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
   window = std::make_unique<quorvex::ui::CMainWnd>(std::move(options));
   window->move(window->screen()->availableGeometry().center() - window->rect().center());
   window->show();
+  quorvex::ui::RouteStopSignals([&window] {
+    if (window) QCoreApplication::postEvent(window.get(), new QEvent(quorvex::ui::UM_EXIT_CLIENT));
+  });
   app.exec();
   window.reset();
   quorvex::HttpGlobalCleanup();

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "main_wnd.h"
 #include "single_instance.h"
 #include "start_up.h"
+#include "stop_signals.h"
 #include "test_support.h"
 #include "window_helpers.h"
 
@@ -149,6 +151,16 @@ class WindowTest : public QObject {
     QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is Off"));
     window->show();  // after the exit sequence the window no longer hides itself on close
     QVERIFY(window->close());
+  }
+
+  // SIGTERM (a session logging out) reaches the UI thread as a stop, not as a sudden end.
+  void stopSignalRunsTheExitOnTheUiThread() {
+    int stops = 0;
+    quorvex::ui::RouteStopSignals([&stops] { ++stops; });
+    ::raise(SIGTERM);
+    QTRY_COMPARE(stops, 1);
+    ::raise(SIGINT);
+    QTRY_COMPARE(stops, 2);
   }
 
   // Every action that needs an account opens the sign-in tab while signed out, and nothing else.
