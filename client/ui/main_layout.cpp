@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "common/files.h"
+#include "head_ui.h"
 #include "legal_texts.h"
 #include "widgets.h"
 
@@ -122,8 +124,14 @@ QWidget* SidePage(QWidget* stack, MainLayout& ui) {
   top->addWidget(CloseButton(panel, "side_closeWnd"));
   column->addLayout(top);
   auto* who = new QHBoxLayout;
-  ui.side_headerBtn = MakeImageButton(panel, "side_headerBtn", Img("images/side/avatar.png"),
-                                      QStringLiteral("Account picture"), QStringLiteral("Opens the account page"));
+  auto* head = new CHeadUI(panel, ExecutableDir());
+  head->setObjectName(QStringLiteral("side_headerBtn"));
+  head->SetAttribute(QStringLiteral("defaultbkimage"), Img("images/side/avatar.png"));
+  head->SetAttribute(QStringLiteral("bkimage"), Img("images/side/avatar.png"));
+  head->SetAttribute(QStringLiteral("pencolor"), QStringLiteral("#FFBFEAF1"));
+  head->setAccessibleName(QStringLiteral("Account picture"));
+  head->setAccessibleDescription(QStringLiteral("Opens the account page"));
+  ui.side_headerBtn = head;
   ui.side_headerBtn->setFixedSize(56, 56);
   who->addWidget(ui.side_headerBtn);
   auto* names = new QVBoxLayout;

@@ -66,7 +66,9 @@ QLabel* Lock(QWidget* row) {
 std::vector<CServerItem> ItemsOf(const Json::Value& servers) {
   std::vector<CServerItem> items;
   if (!servers.isArray()) return items;
-  for (const Json::Value& server : servers) items.push_back(ReadServerItem(server));
+  // An element that is no server object is passed over: the rest of the list still shows.
+  for (const Json::Value& server : servers)
+    if (server.isObject()) items.push_back(ReadServerItem(server));
   return items;
 }
 

@@ -1,8 +1,13 @@
 // The window client against the whole product on loopback (demo service, ss-server, a web
 // site, an installation folder with private desktop proxy settings): driven by control name,
 // message boxes answered through the hook.
+#include <json/reader.h>
+#include <json/writer.h>
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QUrl>
 #include <QtTest>
+#include <fstream>
 #include <memory>
 
 #include "common/files.h"
@@ -46,6 +51,42 @@ bool RowLocked(QPushButton* button) {
   for (QLabel* lock : row->findChildren<QLabel*>(QStringLiteral("node_lock"), Qt::FindDirectChildrenOnly))
     if (!lock->isHidden()) return true;
   return false;
+}
+
+// Takes the links the window hands to the desktop instead of a browser.
+class LinkCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  LinkCatcher() {
+    for (const char* scheme : {"http", "https"})
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+  }
+  ~LinkCatcher() override {
+    for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+  QStringList opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.append(url.toString()); }
+};
+
+// A copy of the demo data with hostile content: a very long server name and notice, an
+// unknown country code, an advert "image" that is no image.
+std::string HostileData(const std::string& folder) {
+  const std::string path = quorvex::test::DataWithAccounts(folder, {});
+  Json::Value data;
+  std::ifstream in(path);
+  Json::CharReaderBuilder reader;
+  std::string errors;
+  if (!Json::parseFromStream(reader, in, &data, &errors)) return "";
+  data["servers"][0]["servername"] = std::string(3000, 'W');
+  data["servers"][1]["country"] = "ZZ";
+  data["notice"]["title"] = std::string(2000, 'T');
+  data["notice"]["content"] = std::string(20000, 'c');
+  data["adimg"][0]["img"] = "{base}/update/main.dat";
+  std::ofstream(path) << Json::writeString(Json::StreamWriterBuilder(), data);
+  return path;
 }
 
 }  // namespace
@@ -266,6 +307,59 @@ class WindowE2eTest : public QObject {
                              kRequestWaitMs);
     QCOMPARE(PageOf(window.get()), quorvex::ui::kPageServers);
     QVERIFY(boxes.texts.size() == 1);
+  }
+
+  // Links go to the desktop with the hand-off parameter: "?e=" for the pages of the remote
+  // configuration and the notice, "&e=" for an advert link that holds a "?" already.
+  void linksCarryTheHandOffParameter() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(install.SignIn());
+    LinkCatcher links;
+    auto window = OpenWindow(install);
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    QVERIFY(Click(window.get(), "gopremiumLab"));
+    QVERIFY(Click(window.get(), "HelpCenter"));
+    QVERIFY(Click(window.get(), "noticeTitle"));
+    QWidget* advert = Find(window.get(), "buttomAdverBtn");
+    advert->setProperty("tag", 1);  // the demo's second advert links to "/promo?from=app"
+    QVERIFY(Click(window.get(), "buttomAdverBtn"));
+    QTRY_COMPARE(links.opened.size(), 4);
+    const QString base = QString::fromStdString(world_.service().Base());
+    QVERIFY(links.opened[0].startsWith(base + QStringLiteral("/pay?e=")));
+    QVERIFY(links.opened[1].startsWith(base + QStringLiteral("/help?e=")));
+    QVERIFY(links.opened[2].startsWith(base + QStringLiteral("/notice?e=")));
+    QVERIFY(links.opened[3].startsWith(base + QStringLiteral("/promo?from=app&e=")));
+  }
+
+  // Hostile content in the sign-in answer: the window signs in, stays inside its size, the
+  // server list and search work, and an advert that is no image leaves an empty strip.
+  void hostileAnswerLeavesTheWindowUsable() {
+    quorvex::test::TempFolder data_folder("ui-hostile");
+    const std::string data = HostileData(data_folder.Path());
+    QVERIFY(!data.empty());
+    quorvex::test::ConnectWorld world;
+    QVERIFY(world.Start(data));
+    quorvex::test::ClientInstall install(world);
+    QVERIFY(install.SignIn());
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    QCOMPARE(window->size(), QSize(360, 604));
+    QVERIFY(Find(window.get(), "noticeTitle")->width() <= 360);
+    QVERIFY(!Find(window.get(), "AdverLayout")->isHidden());
+    QVERIFY(Click(window.get(), "update_cancel"));
+    QVERIFY(Click(window.get(), "selectBtn"));
+    QVERIFY(!Rows(window.get(), "subNodeBtn", QString(3000, QLatin1Char('W'))).isEmpty());
+    auto* search = Find<QLineEdit>(window.get(), "node_search");
+    search->setText(QStringLiteral("wwww"));
+    QCOMPARE(Rows(window.get(), "node_SearchBtn").size(), 1);
+    QVERIFY(Click(window.get(), "node_searchCancel"));
+    // Choosing the long-named server puts the selection area back inside the window.
+    Rows(window.get(), "subNodeBtn", QString(3000, QLatin1Char('W'))).value(0)->click();
+    QWidget* selection = Find(window.get(), "SelectLayout");
+    QVERIFY(selection->geometry().left() >= 0 && selection->geometry().right() < 360);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->control().WorkersRunning(), kConnectWaitMs);
+    QVERIFY(boxes.texts.isEmpty());
   }
 
   // Sign-up shows page 6; the forgotten password's countdown and its end by Submit; a reset

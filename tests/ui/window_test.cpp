@@ -16,7 +16,11 @@
 #include <unistd.h>
 
 #include "common/files.h"
+#include "head_ui.h"
+#include "main_layout.h"
 #include "main_wnd.h"
+#include "server_list.h"
+#include "service/json_util.h"
 #include "single_instance.h"
 #include "start_up.h"
 #include "stop_signals.h"
@@ -151,6 +155,75 @@ class WindowTest : public QObject {
     QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is Off"));
     window->show();  // after the exit sequence the window no longer hides itself on close
     QVERIFY(window->close());
+  }
+
+  // A server list of the wrong shape, unknown country codes and very long names: the view
+  // shows what it can and stays usable.
+  void serverListSurvivesBadShapes() {
+    const std::string long_name(3000, 'W');
+    // Single quotes stand for double quotes (keeps the text readable).
+    std::string answer =
+        "{'serverlist': {"
+        "  'Asia': {'Japan': 'not an array', 'Nowhere': [{'serverid': 'x1', 'servername': 'LONG', 'country': 'ZZ',"
+        "            'recommend': true, 'video': true, 'group': 'free'}, 5, null],"
+        "           'Korea': [{'serverid': '7', 'servername': 'Seoul', 'country': 'KR', 'recommend': true}]},"
+        "  'Europe': {'Korea': [{'serverid': '8', 'servername': 'Seoul 2', 'country': 'KR', 'recommend': true}]},"
+        "  'Oceania': 42}}";
+    for (char& c : answer)
+      if (c == '\'') c = '"';
+    answer.replace(answer.find("LONG"), 4, long_name);
+    Json::Value document;
+    QVERIFY(quorvex::ParseJsonObject(answer, document));
+    const quorvex::RegionMap regions = quorvex::ReadRegionMap(document);
+    QWidget host;
+    host.resize(360, 604);
+    quorvex::ui::MainLayout ui = quorvex::ui::BuildMainLayout(&host);
+    int hooked = 0;
+    quorvex::ui::CServerListView view(ui, [&hooked](QPushButton*) { ++hooked; });
+    host.show();
+
+    view.Build(quorvex::ui::kTabRecommend, regions, false);
+    QCOMPARE(view.all_servers().size(), size_t{3});
+    const QList<QPushButton*> countries = host.findChildren<QPushButton*>(QStringLiteral("CountryBtn"));
+    QStringList names;
+    for (QPushButton* country : countries) names.append(country->text());
+    QCOMPARE(names, (QStringList{QStringLiteral("Korea"), QStringLiteral("Nowhere")}));
+    // The later continent's Korea replaces the earlier one.
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("subNodeBtn")).size(), 2);
+    QPushButton* nowhere = countries[1];
+    QVERIFY(nowhere->parentWidget()->findChild<QLabel*>(QStringLiteral("node_flag"))->pixmap().isNull());
+    QPushButton* long_server = nullptr;
+    for (QPushButton* server : host.findChildren<QPushButton*>(QStringLiteral("subNodeBtn")))
+      if (server->text().size() == 3000) long_server = server;
+    QVERIFY(long_server != nullptr);
+    QCOMPARE(long_server->property("tag").toInt(), 0);  // "x1" is no number
+    QVERIFY(long_server->window()->width() == 360);
+
+    view.Build(quorvex::ui::kTabAll, regions, false);
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("continentBtn")).size(), 2);
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("allNodeBtn")).size(), 3);
+    ui.node_search->setText(QStringLiteral("SEOUL"));
+    view.SearchText(regions);
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("node_SearchBtn")).size(), 2);
+    QVERIFY(hooked > 0);
+  }
+
+  // The avatar's attributes: an image named relative to the program folder is found there;
+  // the pen colour is hexadecimal ARGB after blanks and one "#".
+  void avatarAttributes() {
+    quorvex::test::TempFolder program("ui-head");
+    QPixmap face(8, 8);
+    face.fill(Qt::red);
+    QVERIFY(face.save(QString::fromStdString(program.Path()) + QStringLiteral("face.png")));
+    quorvex::ui::CHeadUI head(nullptr, program.Path());
+    head.SetAttribute(QStringLiteral("bkimage"), QStringLiteral("face.png"));
+    QCOMPARE(head.image(), QString::fromStdString(program.Path()) + QStringLiteral("face.png"));
+    head.SetAttribute(QStringLiteral("bkimage"), QStringLiteral("missing.png"));
+    QCOMPARE(head.image(), QStringLiteral("missing.png"));
+    head.SetAttribute(QStringLiteral("pencolor"), QStringLiteral("  #80102030"));
+    QCOMPARE(head.pen_colour(), QRgb(0x80102030));
+    head.SetAttribute(QStringLiteral("penwidth"), QStringLiteral("3"));
+    QCOMPARE(head.pen_width(), 3);
   }
 
   // SIGTERM (a session logging out) reaches the UI thread as a stop, not as a sudden end.
