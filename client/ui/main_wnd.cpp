@@ -97,6 +97,15 @@ void CMainWnd::HookControls(QWidget* root) {
     if (button->objectName().isEmpty()) continue;
     connect(button, &QAbstractButton::clicked, this, [this, button] { Notify(QStringLiteral("click"), button); });
   }
+  // Enter in a form's fields presses the form's default button.
+  const std::pair<QLineEdit*, const char*> forms[] = {
+      {ui_->sign_customerEdit, "sign_loginBtn"},           {ui_->sign_passwdEdit, "sign_loginBtn"},
+      {ui_->reg_customerEdit, "sign_registerBtn"},         {ui_->reg_passwdEdit, "sign_registerBtn"},
+      {ui_->forget_CustomerEdit, "sign_sendVerification"}, {ui_->forget_VerCodeEdit, "sign_submitBtn"},
+      {ui_->forget_passwdEdit, "sign_submitBtn"},
+  };
+  for (const auto& [edit, button] : forms)
+    connect(edit, &QLineEdit::returnPressed, this, [this, name = QString::fromLatin1(button)] { ClickOn(name); });
   ui_->node_search->installEventFilter(this);
   connect(ui_->node_search, &QLineEdit::textChanged, this,
           [this] { Notify(QStringLiteral("textchanged"), ui_->node_search); });

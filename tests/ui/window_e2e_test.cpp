@@ -224,7 +224,7 @@ class WindowE2eTest : public QObject {
     QVERIFY(Click(window.get(), "sign_loginBtn"));
     QVERIFY(!window->account_request_running());  // no password: nothing sent
     password->setText(QStringLiteral("wrong password"));
-    QVERIFY(Click(window.get(), "sign_loginBtn"));
+    QTest::keyClick(password, Qt::Key_Return);  // Enter signs in like the button
     QVERIFY(window->account_request_running());
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kRequestWaitMs);
     QVERIFY(!window->signed_in());
@@ -360,6 +360,32 @@ class WindowE2eTest : public QObject {
     QVERIFY(selection->geometry().left() >= 0 && selection->geometry().right() < 360);
     QTRY_VERIFY_WITH_TIMEOUT(!window->control().WorkersRunning(), kConnectWaitMs);
     QVERIFY(boxes.texts.isEmpty());
+  }
+
+  // The update prompt: "Cancel" closes it; "Update" starts quorvex-update of the program
+  // folder and ends the client, or says that it cannot and ends the client all the same.
+  void updatePromptButtons() {
+    for (const bool with_updater : {true, false}) {
+      quorvex::test::ClientInstall install(world_);
+      const std::string marker = install.dir() + "updater-started";
+      if (with_updater) {
+        QVERIFY(quorvex::WriteFileText(install.dir() + "quorvex-update", "#!/bin/sh\ntouch \"" + marker + "\"\n",
+                                       0755) == 1);
+      }
+      BoxAnswerer boxes;
+      auto window = OpenWindow(install);
+      QTRY_COMPARE_WITH_TIMEOUT(PageOf(window.get()), quorvex::ui::kPageUpdate, kRequestWaitMs);
+      QVERIFY(window->update_pending());
+      QVERIFY(Click(window.get(), "update_sure"));
+      QTRY_VERIFY(!window->isVisible());  // the exit sequence ran
+      if (with_updater) {
+        QTRY_VERIFY_WITH_TIMEOUT(quorvex::FileExists(marker), kRequestWaitMs);
+        QVERIFY(boxes.texts.isEmpty());
+      } else {
+        QCOMPARE(boxes.texts,
+                 QStringList{QStringLiteral("Unable to update, please check if the update program exists！")});
+      }
+    }
   }
 
   // Sign-up shows page 6; the forgotten password's countdown and its end by Submit; a reset
