@@ -3,7 +3,9 @@
 // message boxes answered through the hook.
 #include <json/reader.h>
 #include <json/writer.h>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QUrl>
 #include <QtTest>
@@ -189,6 +191,13 @@ class WindowE2eTest : public QObject {
     QVERIFY(!window->global_mode_off());
     QTRY_COMPARE(QString::fromStdString(quorvex::test::Gsetting("org.gnome.system.proxy", "mode")),
                  QStringLiteral("'manual'"));
+
+    // The share text to the clipboard.
+    QVERIFY(Click(window.get(), "account_copyBtn"));
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Copy successful")});
+    QCOMPARE(QGuiApplication::clipboard()->text(), TextOf(window.get(), "account_enterUrl"));
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Get Quorvex: ")));
+    boxes.texts.clear();
 
     QVERIFY(quorvex::FileExists(install.dir() + "local.cfg"));
     QVERIFY(Click(window.get(), "account_signOutBtn"));

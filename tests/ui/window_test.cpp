@@ -226,6 +226,52 @@ class WindowTest : public QObject {
     QCOMPARE(head.pen_width(), 3);
   }
 
+  // The ping prompt over its mask: "Cancel" closes both and runs nothing; "Run Test" closes
+  // both and the window shows the server list with the test running.
+  void pingPromptAndMask() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    QVERIFY(Click(window, "node_pingBtn"));
+    QVERIFY(window->mask() != nullptr);
+    QTRY_VERIFY(window->mask()->child() != nullptr);
+    QCOMPARE(window->mask()->geometry(), window->geometry());
+    QCOMPARE(window->mask()->child()->windowTitle(), QStringLiteral("PING"));
+    QCOMPARE(TextOf(window->mask()->child(), "pingTitle"), QStringLiteral("Run ping test?"));
+    window->ClosePopup();
+    QVERIFY(Click(window->mask()->child(), "cancel"));
+    QTRY_VERIFY(window->mask() == nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(PageOf(window), -1);
+
+    QVERIFY(Click(window, "node_pingBtn"));
+    QTRY_VERIFY(window->mask() != nullptr && window->mask()->child() != nullptr);
+    QVERIFY(Click(window->mask()->child(), "runTest"));
+    QTRY_VERIFY(window->mask() == nullptr);
+    QTRY_COMPARE(PageOf(window), quorvex::ui::kPageServers);
+  }
+
+  // The remote configuration's outcome: a failure is shown; with or without it, and without
+  // a saved account, the splash gives way to the main view.
+  void remoteConfigOutcome() {
+    for (const bool with_record : {true, false}) {
+      BoxAnswerer boxes;
+      OfflineWindow offline;
+      CMainWnd* window = offline.window.get();
+      QCOMPARE(PageOf(window), quorvex::ui::kPageSplash);
+      std::unique_ptr<quorvex::TaskResult> result;
+      if (with_record) {
+        result = std::make_unique<quorvex::TaskResult>();
+        result->message = "Check the network, please open it again!";
+      }
+      QCoreApplication::postEvent(
+          window, new quorvex::ui::CTaskResultEvent(quorvex::ui::UM_REMOTE_CONFIG_DONE, std::move(result)));
+      QTRY_COMPARE(PageOf(window), -1);
+      QCOMPARE(boxes.texts.size(), with_record ? 1 : 0);
+      if (with_record) QCOMPARE(boxes.texts[0], QStringLiteral("Check the network, please open it again!"));
+      QVERIFY(!window->signed_in());
+    }
+  }
+
   // SIGTERM (a session logging out) reaches the UI thread as a stop, not as a sudden end.
   void stopSignalRunsTheExitOnTheUiThread() {
     int stops = 0;
