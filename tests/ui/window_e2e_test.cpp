@@ -270,6 +270,12 @@ class WindowE2eTest : public QObject {
     japan->click();
     QVERIFY(!tokyo->isVisible());
 
+    // The rows built from the account's list are announced too.
+    int checked = 0;
+    const QStringList missing = quorvex::test::InaccessibleControls(window.get(), checked);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    QVERIFY(checked > 20);
+
     QVERIFY(Click(window.get(), "streamBtn"));
     QVERIFY(Find(window.get(), "streamBtn")->styleSheet().contains(QStringLiteral("background:#FF55CEE0")));
     QVERIFY(Find(window.get(), "recommend")->styleSheet().contains(QStringLiteral("background:#FFFFFFFF")));

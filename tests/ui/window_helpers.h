@@ -3,10 +3,12 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QString>
 #include <QStringList>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "message_box.h"
@@ -40,6 +42,23 @@ inline QString TextOf(QWidget* root, const QString& name) {
 inline int PageOf(QWidget* root) {
   auto* popup = Find<QStackedWidget>(root, QStringLiteral("popupWndLayout"));
   return popup->isHidden() ? -1 : popup->currentIndex();
+}
+
+// The names of the visible controls under `root` that a user can act on but a screen reader
+// could not announce (no accessible name or description) or the keyboard could not reach;
+// `checked` counts the controls looked at.
+inline QStringList InaccessibleControls(QWidget* root, int& checked) {
+  QStringList missing;
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    const bool interactive =
+        qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget);
+    if (!interactive || !widget->isVisible()) continue;
+    ++checked;
+    if (widget->accessibleName().isEmpty() || widget->accessibleDescription().isEmpty() ||
+        widget->focusPolicy() == Qt::NoFocus)
+      missing.append(widget->objectName());
+  }
+  return missing;
 }
 
 // Records every message box and closes it with its button ("ok_btn"), or with "close_btn".

@@ -226,6 +226,22 @@ class WindowTest : public QObject {
     QCOMPARE(head.pen_width(), 3);
   }
 
+  // The sign-in form by keyboard: Tab goes from the e-mail to the password field.
+  void signInFormTabOrder() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(Click(window, "side_nickNameBtn"));
+    auto* email = Find<QLineEdit>(window, "sign_customerEdit");
+    email->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), email);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Find<QLineEdit>(window, "sign_passwdEdit"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sign_forgotBtn"));
+  }
+
   // The ping prompt over its mask: "Cancel" closes both and runs nothing; "Run Test" closes
   // both and the window shows the server list with the test running.
   void pingPromptAndMask() {
@@ -365,15 +381,7 @@ class WindowTest : public QObject {
     int checked = 0;
     for (int page = 0; page <= quorvex::ui::kPageUpdate; ++page) {
       window->OpenPage(page);
-      for (QWidget* widget : window->findChildren<QWidget*>()) {
-        const bool interactive = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-                                 qobject_cast<QTextEdit*>(widget);
-        if (!interactive || !widget->isVisible()) continue;
-        ++checked;
-        if (widget->accessibleName().isEmpty() || widget->accessibleDescription().isEmpty() ||
-            widget->focusPolicy() == Qt::NoFocus)
-          missing.append(widget->objectName());
-      }
+      missing += quorvex::test::InaccessibleControls(window, checked);
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
     QVERIFY(checked > 60);
