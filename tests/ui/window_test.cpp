@@ -1,6 +1,7 @@
 // The window client's windows without peers under the offscreen platform: start-up rules
 // (single instance, font, tray, close and exit), the message box, the outcome displays fed
 // with posted results, the unreachable-server notice and accessibility.
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -116,6 +117,13 @@ class WindowTest : public QObject {
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("Loading memory font error")});
     OfflineWindow offline;
     QVERIFY(offline.window->isVisible());
+    QCOMPARE(boxes.texts.size(), 1);
+    // With the font beside the program: registered, no box.
+    const std::string program = quorvex::FolderOf(QUORVEX_BINARY);
+    const int id = quorvex::ui::LoadPrivateFont(program);
+    QVERIFY(id >= 0);
+    QVERIFY(QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Roboto")));
+    QFontDatabase::removeApplicationFont(id);
     QCOMPARE(boxes.texts.size(), 1);
   }
 
