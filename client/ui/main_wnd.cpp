@@ -2,6 +2,8 @@
 
 #include <uv.h>
 
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -336,6 +338,9 @@ void CMainWnd::ExitSequence() {
   exiting_ = true;
   hide();
   if (tray_) tray_->hide();
+  // A connect still under way would bring a tunnel up after the teardown; let it end first
+  // (the window is hidden meanwhile).
+  control_->WaitForWorkers();
   control_->LocalTeardown();
   connected_ = false;
   ShowDisplay(Display::kDisconnected);
@@ -371,7 +376,10 @@ void CMainWnd::StartRemoteConfig() {
     CRemoteConfig config;
     RemoteConfigOutcome outcome = FetchRemoteConfig(dir, url, config);
     if (outcome.exit) {
-      DebugOutput("no remote configuration: \"main.dat\" is missing and " + url + " could not be fetched\n");
+      // The window closes without a message here; say why where a user starting it from a
+      // terminal can see it.
+      std::fprintf(stderr, "quorvex: no remote configuration: \"%smain.dat\" is missing and %s could not be fetched\n",
+                   dir.c_str(), url.c_str());
       QCoreApplication::postEvent(this, new QEvent(UM_EXIT_CLIENT));
       return;
     }
