@@ -21,7 +21,7 @@
 #include "service/password_store.h"
 #include "service/remote_config.h"
 #include "service/session.h"
-#include "ui_events.h"
+#include "window_messages.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "widgets.h"
+#include "ui_MsgboxErrorWnd.h"
 
 namespace quorvex::ui {
 namespace {
@@ -24,43 +24,25 @@ MessageBoxHook& Hook() {
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 CMessageBoxErrorWnd::CMessageBoxErrorWnd(QWidget* owner, const QString& message, const QString& button)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("CMessageBoxErrorWnd"));
-  setWindowTitle(QStringLiteral("Quorvex"));
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::MsgboxErrorWnd>()) {
   setAttribute(Qt::WA_TranslucentBackground);
-  setFixedSize(340, 220);
   QFont font(QStringLiteral("Helvetica"));
   font.setPixelSize(16);
   setFont(font);
 
-  auto* close = MakeImageButton(this, "close_btn", ":/images/err/icon_close.png", "close",
-                                "Closes this message without confirming it");
-  close->setGeometry(290, 26, 26, 26);
-  close->setToolTip(QStringLiteral("close"));
-  connect(close, &QPushButton::clicked, this, [this] { done(0); });
-
-  auto* tip = new QLabel(message, this);
-  tip->setObjectName(QStringLiteral("tip_lab"));
-  tip->setAlignment(Qt::AlignCenter);
-  tip->setWordWrap(true);
-  tip->setToolTip(message);
-  tip->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  tip->setGeometry(20, 70, 300, 60);
-  tip->setStyleSheet(QStringLiteral("color:#455C66;"));
-  tip->setAccessibleName(QStringLiteral("Message"));
-  tip->setAccessibleDescription(message);
-
-  auto* ok = MakeButton(this, "ok_btn", button, "Confirms this message and closes it");
-  ok->setGeometry(100, 130, 151, 44);
-  ok->setStyleSheet(
-      QStringLiteral("QPushButton{color:white;background:#55CEE0;border:none;border-radius:22px;}"
-                     "QPushButton:hover{background:#3FB9CC;}"));
-  ok->setDefault(true);
-  ok->setAutoDefault(true);
-  ok->setFocus();
-  connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-  setTabOrder(ok, close);
+  ui_->setupUi(this);
+  setFixedSize(340, 220);
+  connect(ui_->close_btn, &QPushButton::clicked, this, [this] { done(0); });
+  ui_->tip_lab->setText(message);
+  ui_->tip_lab->setToolTip(message);
+  ui_->tip_lab->setAccessibleDescription(message);
+  ui_->ok_btn->setText(button);
+  ui_->ok_btn->setAccessibleName(button);
+  ui_->ok_btn->setFocus();
+  connect(ui_->ok_btn, &QPushButton::clicked, this, [this] { done(1); });
 }
+
+CMessageBoxErrorWnd::~CMessageBoxErrorWnd() = default;
 
 void CMessageBoxErrorWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -7,14 +7,18 @@
 #include <QString>
 #include <functional>
 
-class QLabel;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class MsgboxErrorWnd;
+}
 
 namespace quorvex::ui {
 
 class CMessageBoxErrorWnd : public QDialog {
  public:
   CMessageBoxErrorWnd(QWidget* owner, const QString& message, const QString& button);
+  ~CMessageBoxErrorWnd() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -22,6 +26,7 @@ class CMessageBoxErrorWnd : public QDialog {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  std::unique_ptr<Ui::MsgboxErrorWnd> ui_;
   QPoint drag_offset_;
 };
 

@@ -10,7 +10,8 @@
 #include <QVBoxLayout>
 
 #include "main_layout.h"
-#include "ui_events.h"
+#include "ui_ping.h"
+#include "window_messages.h"
 
 namespace quorvex::ui {
 namespace {
@@ -68,47 +69,21 @@ void CMaskDlg::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-CPingTest::CPingTest(CMaskDlg* mask, const QRect& main_rect) : QDialog(mask, Qt::Tool | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("CPingTest"));
-  setWindowTitle(QStringLiteral("PING"));
+CPingTest::CPingTest(CMaskDlg* mask, const QRect& main_rect)
+    : QDialog(mask, Qt::Tool | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::PingPrompt>()) {
   setAttribute(Qt::WA_TranslucentBackground);
   setWindowModality(Qt::WindowModal);
-  setGeometry(main_rect.left() + 40, main_rect.top() + 183, 280, 239);
   setFont(MainLayout::Font(6));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 24, 20, 0);
-  QLabel* title = MakeLabel(this, "pingTitle", QStringLiteral("Run ping test?"));
-  title->setFont(MainLayout::Font(12));
-  title->setAlignment(Qt::AlignCenter);
-  column->addWidget(title);
-  QLabel* notice =
-      MakeLabel(this, "pingNotice", QStringLiteral("Run ping test, detect the fastest server node in your area."));
-  notice->setWordWrap(true);
-  notice->setAlignment(Qt::AlignCenter);
-  notice->setFont(MainLayout::Font(6));
-  notice->setStyleSheet(QStringLiteral("color:#FF9BA1AA;"));
-  column->addWidget(notice, 1);
-  auto* rule = new QWidget(this);
-  rule->setObjectName(QStringLiteral("pingRule"));
-  rule->setFixedHeight(1);
-  rule->setAttribute(Qt::WA_StyledBackground);
-  rule->setStyleSheet(QStringLiteral("background:#FFE6E6E7;"));
-  column->addWidget(rule);
-  auto* row = new QHBoxLayout;
-  QPushButton* cancel =
-      MakeButton(this, "cancel", QStringLiteral("Cancel"), QStringLiteral("Closes the prompt; no test runs"));
-  QPushButton* run = MakeButton(this, "runTest", QStringLiteral("Run Test"),
-                                QStringLiteral("Measures the latency of every server and shows the list"));
-  cancel->setStyleSheet(QStringLiteral("QPushButton{border:none;color:#FF9BA1AA;}"));
-  run->setStyleSheet(QStringLiteral("QPushButton{border:none;color:#FF1C83F7;}"));
-  for (QPushButton* b : {cancel, run}) {
-    b->setFont(MainLayout::Font(1));
-    b->setMinimumHeight(48);
-    row->addWidget(b);
-  }
-  run->setDefault(true);
-  run->setFocus();
-  column->addLayout(row);
+  ui_->setupUi(this);
+  setGeometry(main_rect.left() + 40, main_rect.top() + 183, 280, 239);
+  ui_->pingTitle->setFont(MainLayout::Font(12));
+  ui_->pingNotice->setFont(MainLayout::Font(6));
+  ui_->cancel->setFont(MainLayout::Font(1));
+  ui_->runTest->setFont(MainLayout::Font(1));
+  ui_->pingRule->setAttribute(Qt::WA_StyledBackground);
+  ui_->runTest->setFocus();
+  QPushButton* cancel = ui_->cancel;
+  QPushButton* run = ui_->runTest;
   connect(cancel, &QPushButton::clicked, this, [this, mask] {
     close();
     mask->close();
@@ -118,6 +93,8 @@ CPingTest::CPingTest(CMaskDlg* mask, const QRect& main_rect) : QDialog(mask, Qt:
     QCoreApplication::postEvent(mask, new QEvent(UM_PING_DIALOG_RUN));
   });
 }
+
+CPingTest::~CPingTest() = default;
 
 void CPingTest::paintEvent(QPaintEvent*) { PaintRounded(this); }
 

@@ -6,8 +6,13 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 
 #include "widgets.h"
+
+namespace Ui {
+class PingPrompt;
+}
 
 namespace quorvex::ui {
 
@@ -33,9 +38,13 @@ class CMaskDlg : public QDialog {
 class CPingTest : public QDialog {
  public:
   CPingTest(CMaskDlg* mask, const QRect& main_rect);
+  ~CPingTest() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::PingPrompt> ui_;
 };
 
 class CLoading : public QDialog {
