@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 
 #include "main_layout.h"
+#include "ui_load.h"
+#include "ui_mask.h"
 #include "ui_ping.h"
 #include "window_messages.h"
 
 namespace quorvex::ui {
 namespace {
-
-constexpr int kMaskAlpha = 200;
 
 void PaintRounded(QWidget* window) {
   QPainter painter(window);
@@ -29,19 +29,19 @@ void PaintRounded(QWidget* window) {
 }  // namespace
 
 CMaskDlg::CMaskDlg(QWidget* main_window, int mode)
-    : QDialog(main_window, Qt::Tool | Qt::FramelessWindowHint), main_window_(main_window), mode_(mode) {
-  setObjectName(QStringLiteral("CMaskDlg"));
-  setWindowTitle(QStringLiteral("Mask"));
+    : QDialog(main_window, Qt::Tool | Qt::FramelessWindowHint),
+      main_window_(main_window),
+      mode_(mode),
+      ui_(std::make_unique<Ui::MaskWindow>()) {
+  ui_->setupUi(this);
+  ui_->maskVeil->setAttribute(Qt::WA_StyledBackground);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
   setGeometry(main_window->geometry().topLeft().x(), main_window->geometry().topLeft().y(), 360, 604);
 }
 
-void CMaskDlg::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor(0x0B, 0x05, 0x09, kMaskAlpha));
-}
+CMaskDlg::~CMaskDlg() = default;
 
 void CMaskDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -98,17 +98,17 @@ CPingTest::~CPingTest() = default;
 
 void CPingTest::paintEvent(QPaintEvent*) { PaintRounded(this); }
 
-CLoading::CLoading(CMaskDlg* mask, const QRect& main_rect) : QDialog(mask, Qt::Tool | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("CLoading"));
-  setWindowTitle(QStringLiteral("Loading"));
+CLoading::CLoading(CMaskDlg* mask, const QRect& main_rect)
+    : QDialog(mask, Qt::Tool | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::LoadWindow>()) {
+  ui_->setupUi(this);
   setAttribute(Qt::WA_TranslucentBackground);
   setGeometry(main_rect.left() + 40, main_rect.top() + 215, 280, 174);
-  auto* column = new QVBoxLayout(this);
-  auto* ring = new CAnimRing(this, "loadingRing", QStringLiteral("images/main/ING.gif"));
-  ring->setFixedSize(28, 28);
-  ring->Play();
-  column->addWidget(ring, 0, Qt::AlignCenter);
+  QFont font(QStringLiteral("Microsoft YaHei UI"));
+  font.setPixelSize(13);
+  setFont(font);
 }
+
+CLoading::~CLoading() = default;
 
 void CLoading::paintEvent(QPaintEvent*) { PaintRounded(this); }
 

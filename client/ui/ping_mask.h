@@ -12,7 +12,9 @@
 
 namespace Ui {
 class PingPrompt;
-}
+class LoadWindow;
+class MaskWindow;
+}  // namespace Ui
 
 namespace quorvex::ui {
 
@@ -21,17 +23,18 @@ enum MaskMode { kMaskPingPrompt = 1, kMaskLoading = 2 };
 class CMaskDlg : public QDialog {
  public:
   CMaskDlg(QWidget* main_window, int mode);
+  ~CMaskDlg() override;
   QDialog* child() const { return child_; }
 
  protected:
   bool event(QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   QWidget* main_window_;
   int mode_;
+  std::unique_ptr<Ui::MaskWindow> ui_;
   QPointer<QDialog> child_;
 };
 
@@ -50,9 +53,13 @@ class CPingTest : public QDialog {
 class CLoading : public QDialog {
  public:
   CLoading(CMaskDlg* mask, const QRect& main_rect);
+  ~CLoading() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::LoadWindow> ui_;
 };
 
 // Opens the mask over `main_window` without waiting; the mask deletes itself when closed.

@@ -58,6 +58,8 @@ CAnimRing::CAnimRing(QWidget* parent, const char* name, const QString& image) : 
   });
 }
 
+CAnimRing::CAnimRing(QWidget* parent) : CAnimRing(parent, "", QStringLiteral("images/main/ING.gif")) { Play(); }
+
 void CAnimRing::SetImage(const QString& image) {
   image_ = image;
   update();

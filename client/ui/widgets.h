@@ -24,6 +24,8 @@ void SetButtonImage(QPushButton* button, const QString& image);
 class CAnimRing : public QWidget {
  public:
   CAnimRing(QWidget* parent, const char* name, const QString& image);
+  // As a layout file creates it: the ring of "images/main/ING.gif", playing.
+  explicit CAnimRing(QWidget* parent = nullptr);
   void SetImage(const QString& image);
   QString Image() const { return image_; }
   void Play();

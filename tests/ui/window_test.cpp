@@ -20,12 +20,14 @@
 #include "head_ui.h"
 #include "main_layout.h"
 #include "main_wnd.h"
+#include "ping_mask.h"
 #include "server_list.h"
 #include "service/json_util.h"
 #include "single_instance.h"
 #include "start_up.h"
 #include "stop_signals.h"
 #include "test_support.h"
+#include "widgets.h"
 #include "window_helpers.h"
 
 using quorvex::test::BoxAnswerer;
@@ -272,6 +274,16 @@ class WindowTest : public QObject {
     QVERIFY(Click(window->mask()->child(), "runTest"));
     QTRY_VERIFY(window->mask() == nullptr);
     QTRY_COMPARE(PageOf(window), quorvex::ui::kPageServers);
+
+    // The waiting window turns its image at once and closes with its mask.
+    QPointer<quorvex::ui::CMaskDlg> loading = quorvex::ui::OpenMask(window, quorvex::ui::kMaskLoading);
+    QTRY_VERIFY(loading->child() != nullptr);
+    QPointer<QDialog> child = loading->child();
+    QCOMPARE(child->windowTitle(), QStringLiteral("Loading"));
+    QCOMPARE(child->size(), QSize(280, 174));
+    QVERIFY(child->findChild<quorvex::ui::CAnimRing*>(QStringLiteral("loadingRing"))->Playing());
+    loading->close();
+    QTRY_VERIFY(loading == nullptr && child == nullptr);
   }
 
   // The remote configuration's outcome: a failure is shown; with or without it, and without
