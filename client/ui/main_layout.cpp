@@ -11,7 +11,8 @@
 
 #include "common/files.h"
 #include "head_ui.h"
-#include "legal_texts.h"
+#include "ui_privacypolicy.h"
+#include "ui_termsofservice.h"
 #include "widgets.h"
 
 namespace quorvex::ui {
@@ -483,25 +484,19 @@ QWidget* AboutPage(QWidget* stack) {
   return page;
 }
 
-QWidget* LegalPage(QWidget* stack, const char* name, const QString& title, const QString& text) {
+// Pages 8 and 9: the close button and title above the text of the skin's layout file.
+template <typename TextLayout>
+QWidget* LegalPage(QWidget* stack, const char* name, const QString& title) {
   QWidget* page = Panel(stack, name);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 14, 0, 0);
   auto* head = HeaderRow(page, "account_closeWnd", Title(page, "legalTitle", title));
   head->setContentsMargins(16, 0, 16, 0);
   column->addLayout(head);
-  QLabel* updated = Body(page, "legalUpdated", QStringLiteral("Last updated July 15, 2019"));
-  updated->setContentsMargins(16, 0, 16, 0);
-  column->addWidget(updated);
-  auto* body = new QTextEdit(page);
-  body->setObjectName(QStringLiteral("termsService"));
-  body->setReadOnly(true);
-  body->setFrameShape(QFrame::NoFrame);
-  body->setFixedWidth(kWidth);
-  body->setPlainText(text);
-  body->setAccessibleName(title);
-  body->setAccessibleDescription(QStringLiteral("The full text; scroll to read on"));
-  column->addWidget(body, 1);
+  auto* text = new QWidget(page);
+  TextLayout layout;
+  layout.setupUi(text);
+  column->addWidget(text, 1);
   return page;
 }
 
@@ -672,8 +667,8 @@ MainLayout BuildMainLayout(QWidget* window) {
                               "the latest version"),
                QStringLiteral("ping_cancel")));
   stack->addWidget(AboutPage(stack));
-  stack->addWidget(LegalPage(stack, "termsPage", QStringLiteral("Quorvex Terms Of Service"), TermsOfServiceText()));
-  stack->addWidget(LegalPage(stack, "privacyPage", QStringLiteral("Quorvex Privacy Policy"), PrivacyPolicyText()));
+  stack->addWidget(LegalPage<Ui::TermsOfService>(stack, "termsPage", QStringLiteral("Quorvex Terms Of Service")));
+  stack->addWidget(LegalPage<Ui::PrivacyPolicy>(stack, "privacyPage", QStringLiteral("Quorvex Privacy Policy")));
   stack->addWidget(SplashPage(stack));
   stack->addWidget(UpdatePage(stack));
   return ui;

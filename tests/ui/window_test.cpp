@@ -334,6 +334,8 @@ class WindowTest : public QObject {
     // Text pages return to the sign-in page when opened from it, else close the layer.
     QVERIFY(Click(window, "sign_termservice"));
     QCOMPARE(PageOf(window), quorvex::ui::kPageTerms);
+    QVERIFY(Find<QTextEdit>(window, "termsService")->toPlainText().startsWith(QStringLiteral("1. The service")));
+    QVERIFY(Find<QTextEdit>(window, "termsService")->isReadOnly());
     QVERIFY(Click(window, "account_closeWnd"));
     QCOMPARE(PageOf(window), quorvex::ui::kPageSign);
     QVERIFY(Click(window, "SideEdgeBtn"));
