@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole product on one machine: the demo subscription service, a Shadowsocks server and a
+# The whole product on one machine (with a display, the window client; without one, or with
+# QUORVEX_DEMO_CLI=1, the command-line client): the demo subscription service, a Shadowsocks server and a
 # VMess server, a web site (HTTP and HTTPS), all on loopback; the client installed into a
 # folder of its own signs in, connects, and a page is fetched through the desktop proxy the
 # way a browser would; then it disconnects and the desktop proxy is shown restored.
@@ -109,6 +110,15 @@ cli() { echo "\$ quorvex-cli $*"; "$work/app/quorvex-cli" "$@"; }
 
 printf 'demo-premium-1\n' > "$work/password"
 cli signin premium@demo.quorvex.test --password-file "$work/password"
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${QUORVEX_DEMO_CLI:-}" ]; then
+  echo "== the window client (the saved account signs it in; switch the VPN on with the big button)"
+  echo "   while it is on, try: curl -x http://127.0.0.1:$QUORVEX_HTTP_PROXY_PORT http://127.0.0.1:$web_port/"
+  echo "   end it with \"Exit Quorvex\" in its tray menu (closing the window only hides it)"
+  "$work/app/quorvex"
+  echo "desktop proxy after: $(desktop_proxy)"
+  exit 0
+fi
 
 for server in 101 221; do
   echo "== connect to server $server"

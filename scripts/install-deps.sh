@@ -18,6 +18,8 @@ packages=(
   # Xvfb, xdotool and ImageMagick for its screenshot
   qt6-base-dev qt6-tools-dev qt6-svg-dev librsvg2-bin fonts-roboto-unhinted
   xvfb xdotool imagemagick
+  # the window client: the country flags, rendered from SVG at build time
+  iso-flags-svg
   # fuzzing and sanitizers
   clang-14 libclang-rt-14-dev
   # system proxy: privoxy as the local HTTP proxy, GNOME's proxy settings schema; for the

@@ -158,6 +158,7 @@ struct AccountRequestState {
   AccountResultHandler on_result;
   std::mutex mutex;
   std::unique_ptr<TaskResult> pending;  // set by the worker, taken by the loop thread
+  bool owned_by_loop = false;           // allocated by StartAccountRequest, freed on close
 
   void Deliver() {
     std::unique_ptr<TaskResult> result;
@@ -168,6 +169,8 @@ struct AccountRequestState {
     if (result && on_result) on_result(std::move(result));
   }
 };
+
+void OnClosed(uv_handle_t* handle) { delete static_cast<AccountRequestState*>(handle->data); }
 
 void OnAsync(uv_async_t* handle) { static_cast<AccountRequestState*>(handle->data)->Deliver(); }
 
@@ -188,7 +191,7 @@ void OnAfterWork(uv_work_t* request, int /*status*/) {
   // loop's async wake-up); closing the handle would then drop the result. Deliver it here
   // in that case, still on the loop's thread, then close as designed.
   state->Deliver();
-  uv_close(reinterpret_cast<uv_handle_t*>(&state->async), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&state->async), state->owned_by_loop ? &OnClosed : nullptr);
 }
 
 }  // namespace
@@ -206,6 +209,20 @@ void RunAccountRequest(uv_loop_t* loop, AccountWork work, AccountResultHandler o
     OnAfterWork(&state.work_request, 0);
   }
   uv_run(loop, UV_RUN_DEFAULT);
+}
+
+void StartAccountRequest(uv_loop_t* loop, AccountWork work, AccountResultHandler on_result) {
+  auto* state = new AccountRequestState;
+  state->owned_by_loop = true;
+  state->work = std::move(work);
+  state->on_result = std::move(on_result);
+  state->async.data = state;
+  state->work_request.data = state;
+  uv_async_init(loop, &state->async, &OnAsync);
+  if (uv_queue_work(loop, &state->work_request, &OnWork, &OnAfterWork) != 0) {
+    OnWork(&state->work_request);
+    OnAfterWork(&state->work_request, 0);
+  }
 }
 
 }  // namespace quorvex

@@ -61,5 +61,8 @@ std::string WebHandOffUrl(const std::string& page_url, const std::string& email,
 using AccountWork = std::function<std::unique_ptr<TaskResult>()>;
 using AccountResultHandler = std::function<void(std::unique_ptr<TaskResult>)>;
 void RunAccountRequest(uv_loop_t* loop, AccountWork work, AccountResultHandler on_result);
+// The same request without waiting: the caller's own event loop runs `loop` (a window keeps
+// painting meanwhile) and `on_result` runs inside one of those runs.
+void StartAccountRequest(uv_loop_t* loop, AccountWork work, AccountResultHandler on_result);
 
 }  // namespace quorvex

@@ -1,0 +1,232 @@
+#pragma once
+// CMainWnd: the client's main window (360x604, frameless, rounded, dragged by its caption
+// band). Every user event of its controls reaches one event table by the control's name
+// ("click", "setfocus", "textchanged", "link", "timer"); workers reach it only by posting
+// the UM_* events of ui_events.h. Closing hides it to the tray; the exit sequence ends it.
+
+#include <QHash>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "control/connection_control.h"
+#include "control/latency_test.h"
+#include "ping_mask.h"
+#include "service/password_store.h"
+#include "service/remote_config.h"
+#include "service/session.h"
+#include "window_messages.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QMenu;
+
+namespace quorvex::ui {
+
+class CAnimRing;
+class CUvLoopDriver;
+class CServerListView;
+
+struct MainLayout;
+
+// The connection displays of the main view.
+enum class Display { kDisconnected, kConnecting, kConnected, kDisconnecting };
+
+// Popup pages by index.
+enum Page {
+  kPageSide = 0,
+  kPageAccount = 1,
+  kPageServers = 2,
+  kPagePing = 3,
+  kPageFailed = 4,
+  kPageSign = 5,
+  kPageUpgrade = 6,
+  kPageAbout = 7,
+  kPageTerms = 8,
+  kPagePrivacy = 9,
+  kPageSplash = 10,
+  kPageUpdate = 11,
+};
+
+inline constexpr int kAdvertTimer = 1001;
+inline constexpr int kCountdownTimer = 1002;
+inline constexpr int kAdvertPeriodMs = 5000;
+inline constexpr int kCountdownPeriodMs = 1000;
+inline constexpr int kCountdownSeconds = 60;
+inline constexpr int kUnreachableSeconds = 10;
+
+// Totals of bytes sent and received through the tunnel.
+struct TrafficTotals {
+  uint32_t up = 0;
+  uint32_t down = 0;
+};
+using TrafficSource = std::function<TrafficTotals()>;
+
+struct MainWndOptions {
+  std::string program_dir;  // with a trailing "/"
+  std::string bootstrap_url;
+  // Starts the remote configuration (and the automatic sign-in) when the window is created.
+  bool start_remote_config = true;
+  // The desktop proxy settings; the desktop's own when null.
+  std::unique_ptr<CDesktopProxy> desktop;
+  // The engine's counters when empty.
+  TrafficSource traffic;
+};
+
+class CMainWnd : public QWidget {
+ public:
+  explicit CMainWnd(MainWndOptions options);
+  ~CMainWnd() override;
+
+  // The event table: every named control's event arrives here.
+  void Notify(const QString& type, QWidget* sender, int timer_id = 0);
+  // A click on the control named `name`, as if the user made it.
+  void ClickOn(const QString& name);
+
+  // Operations of the flows.
+  void ShowDisplay(Display display);
+  void OpenPage(int page);
+  void ClosePopup();
+  void StartConnectFlow(int mode, const std::string& key);
+  void ExitSequence();
+  void ShowMainWindow();
+
+  // State, read by the flows and the tests.
+  bool connected() const { return connected_; }
+  bool signed_in() const { return signed_in_; }
+  bool vip_account() const { return vip_account_; }
+  const std::string& selected_node_key() const { return selected_node_key_; }
+  int connect_mode() const { return connect_mode_; }
+  bool global_mode_off() const { return global_mode_off_; }
+  bool update_pending() const { return update_pending_; }
+  int advert_index() const { return advert_index_; }
+  const CSession& session() const { return session_; }
+  const CRemoteConfig& remote_config() const { return config_; }
+  QSystemTrayIcon& tray() { return *tray_; }
+  CConnectionControl& control() { return *control_; }
+  bool account_request_running() const { return account_requests_ > 0; }
+  // The last web link handed to the desktop (refused ones included), for the flows' checks.
+  const QString& last_link() const { return last_link_; }
+  CMaskDlg* mask() const { return mask_; }
+  bool server_unreachable() const { return unreachable_shown_; }
+  // One pass of the once-a-second traffic check: rates in the tray, and the notice when data
+  // went out for kUnreachableSeconds passes without anything coming back.
+  void TrafficTick();
+  QString TrayToolTip() const;
+
+  // The timers of the layout's controls, each firing a "timer" event with its id.
+  void SetTimer(QWidget* control, int id, int period_ms);
+  void KillTimer(QWidget* control, int id);
+  void KillTimers(QWidget* control);
+  bool TimerRunning(QWidget* control, int id) const;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  friend class CServerListView;
+  void HookControls(QWidget* root);
+  void BuildClickTable();
+  void RecenterSelection();
+  void RefreshSelection();
+  bool NeedsAccount();
+  void OpenWebLink(const std::string& url);
+  void OpenUrl(const QString& url);
+
+  // Messages.
+  void OnConnectResult(std::unique_ptr<TaskResult> result);
+  void OnRemoteConfigDone(std::unique_ptr<TaskResult> result, CRemoteConfig config);
+  void OnTrayNotify(int mouse_message);
+  void OnLatencyReady();
+  void RunLatencyTest();
+  void StartRemoteConfig();
+
+  // Account screens.
+  void SignInTab();
+  void SignUpTab();
+  void ForgotTab();
+  void SignIn();
+  void SignUp();
+  void SendVerification();
+  void ResetPassword();
+  void CountdownTick();
+  void CopyShare();
+  void SignOut();
+  void RunAccount(AccountRequest request, std::function<Json::Value()> build, const std::string& url,
+                  std::function<void(bool success, const TaskResult& result)> done);
+  void OnAccountResult(AccountRequest request, bool success, const TaskResult& result);
+  void SuccessSequence(AccountRequest request);
+  void ShowNotice();
+  void StartAdverts();
+  void AdvertTick();
+  void ShowAdvert(int index);
+  void CheckForUpdateNow();
+  void StartUpdater();
+  void OpenPingMask();
+
+  // Tray.
+  void CreateTray();
+  void RefreshTray();
+
+  std::string dir_;
+  std::string bootstrap_url_;
+  std::unique_ptr<MainLayout> ui_;
+  QHash<QString, std::function<void(QWidget*)>> clicks_;
+  std::map<std::pair<QWidget*, int>, std::unique_ptr<QTimer>> timers_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  std::unique_ptr<QMenu> tray_menu_;
+  QTimer rate_timer_;
+  uint32_t last_up_ = 0, last_down_ = 0;
+  int silent_seconds_ = 0;
+  bool unreachable_shown_ = false;
+
+  bool connected_ = false;
+  bool signed_in_ = false;
+  bool vip_account_ = false;
+  std::string selected_node_key_;
+  int connect_mode_ = 0;
+  int list_tab_ = 1;
+  bool global_mode_off_ = false;
+  int popup_return_page_ = -1;
+  int advert_index_ = 0;
+  bool update_pending_ = false;
+  bool exiting_ = false;
+  int account_requests_ = 0;
+  QString last_link_;
+  QPointer<CMaskDlg> mask_;
+  QPoint drag_offset_;
+  bool dragging_ = false;
+
+  CRemoteConfig config_;
+  CSession session_;
+  std::unique_ptr<CPasswordStore> keyring_;
+  struct AdvertShown {
+    std::string image;  // the cached file
+    std::string url;
+  };
+  std::vector<AdvertShown> adverts_;
+  TrafficSource traffic_;
+  std::unique_ptr<CUvLoopDriver> uv_;
+  std::unique_ptr<CServerListView> servers_;
+  std::thread config_worker_;
+  std::unique_ptr<CLatencyTest> latency_;
+  // Last: destroyed first, so its workers end while the window still takes their posts.
+  std::unique_ptr<CConnectionControl> control_;
+};
+
+}  // namespace quorvex::ui

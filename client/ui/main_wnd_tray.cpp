@@ -1,0 +1,119 @@
+// The tray icon of the main window: its menu and click rules, and the live state it shows
+// (connection, up/down rate, a server that seems unreachable).
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+
+#include "control/engine_binding.h"
+#include "main_layout.h"
+#include "main_wnd.h"
+
+namespace quorvex::ui {
+namespace {
+
+constexpr int kTrayTickMs = 1000;
+
+QString Rate(uint32_t bytes_per_second) {
+  if (bytes_per_second < 1024) return QStringLiteral("%1 B/s").arg(bytes_per_second);
+  if (bytes_per_second < 1024 * 1024) return QStringLiteral("%1 KiB/s").arg(bytes_per_second / 1024.0, 0, 'f', 1);
+  return QStringLiteral("%1 MiB/s").arg(bytes_per_second / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+QIcon StateIcon(bool on, bool warning) {
+  QPixmap base(QStringLiteral(":/icons/quorvex.png"));
+  if (base.isNull()) base = QPixmap(96, 96);
+  QPainter painter(&base);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor dot = warning ? QColor(0xFF, 0x52, 0x92) : on ? QColor(0x00, 0xAC, 0x2C) : QColor(0x9B, 0xA1, 0xAA);
+  painter.setPen(QPen(Qt::white, 4));
+  painter.setBrush(dot);
+  painter.drawEllipse(QRectF(base.width() * 0.58, base.height() * 0.58, base.width() * 0.38, base.height() * 0.38));
+  return QIcon(base);
+}
+
+}  // namespace
+
+void CMainWnd::CreateTray() {
+  if (!traffic_) traffic_ = [] { return TrafficTotals{bound::GetUploadTraffic(), bound::GetDownloadTraffic()}; };
+  tray_ = std::make_unique<QSystemTrayIcon>(StateIcon(false, false));
+  tray_->setObjectName(QStringLiteral("trayIcon"));
+  tray_->setToolTip(QStringLiteral("Quorvex"));
+  tray_menu_ = std::make_unique<QMenu>();
+  tray_menu_->setObjectName(QStringLiteral("trayMenu"));
+  QAction* show = tray_menu_->addAction(QStringLiteral("Show Main Window"));
+  show->setObjectName(QStringLiteral("trayShow"));
+  show->setData(101);
+  QAction* exit = tray_menu_->addAction(QStringLiteral("Exit Quorvex"));
+  exit->setObjectName(QStringLiteral("trayExit"));
+  exit->setData(100);
+  connect(show, &QAction::triggered, this, [this] { ShowMainWindow(); });
+  connect(exit, &QAction::triggered, this, [this] { ExitSequence(); });
+  tray_->setContextMenu(tray_menu_.get());
+  connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    int message = 0;
+    if (reason == QSystemTrayIcon::Trigger) message = kTrayLeftButtonUp;
+    if (reason == QSystemTrayIcon::DoubleClick) message = kTrayLeftDoubleClick;
+    if (reason == QSystemTrayIcon::Context) message = kTrayRightButtonDown;
+    if (message != 0) QCoreApplication::postEvent(this, new CTrayNotifyEvent(message));
+  });
+  tray_->show();
+  connect(&rate_timer_, &QTimer::timeout, this, [this] { TrafficTick(); });
+  rate_timer_.start(kTrayTickMs);
+}
+
+void CMainWnd::OnTrayNotify(int mouse_message) {
+  if (mouse_message == kTrayLeftButtonUp || mouse_message == kTrayLeftDoubleClick) {
+    ShowMainWindow();
+  } else if (mouse_message == kTrayRightButtonDown) {
+    // The desktop opens the two-item menu itself; the window comes forward to own it.
+    activateWindow();
+  }
+}
+
+QString CMainWnd::TrayToolTip() const { return tray_ ? tray_->toolTip() : QString(); }
+
+void CMainWnd::RefreshTray() {
+  if (!tray_) return;
+  QString tip = QStringLiteral("Quorvex\n") + ui_->VPNNotice->text();
+  if (connected_) tip += QStringLiteral("\n") + ui_->selectBtn->text();
+  if (unreachable_shown_) tip += QStringLiteral("\nThe server seems unreachable");
+  tray_->setToolTip(tip);
+  tray_->setIcon(StateIcon(connected_, unreachable_shown_));
+}
+
+void CMainWnd::TrafficTick() {
+  if (!connected_) {
+    silent_seconds_ = 0;
+    return;
+  }
+  const TrafficTotals now = traffic_();
+  // The engine's counters are 32 bits and wrap; unsigned differences stay right across it.
+  const uint32_t up = now.up - last_up_, down = now.down - last_down_;
+  last_up_ = now.up;
+  last_down_ = now.down;
+  if (up > 0 && down == 0)
+    ++silent_seconds_;
+  else if (down > 0)
+    silent_seconds_ = 0;
+  const bool unreachable = silent_seconds_ >= kUnreachableSeconds;
+  if (unreachable && !unreachable_shown_) {
+    unreachable_shown_ = true;
+    ui_->unreachableNotice->show();
+    ui_->unreachableBtn->show();
+    if (tray_)
+      tray_->showMessage(QStringLiteral("Quorvex"), QStringLiteral("The server seems unreachable: data goes out but "
+                                                                   "nothing comes back. Choose another server."));
+  } else if (!unreachable && unreachable_shown_ && down > 0) {
+    unreachable_shown_ = false;
+    ui_->unreachableNotice->hide();
+    ui_->unreachableBtn->hide();
+  }
+  RefreshTray();
+  if (tray_) tray_->setToolTip(tray_->toolTip() + QStringLiteral("\nUp %1  Down %2").arg(Rate(up), Rate(down)));
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,414 @@
+// The window client's windows without peers under the offscreen platform: start-up rules
+// (single instance, font, tray, close and exit), the message box, the outcome displays fed
+// with posted results, the unreachable-server notice and accessibility.
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QProcess>
+#include <QTextEdit>
+#include <QtTest>
+#include <memory>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "common/files.h"
+#include "head_ui.h"
+#include "main_layout.h"
+#include "main_wnd.h"
+#include "ping_mask.h"
+#include "server_list.h"
+#include "service/json_util.h"
+#include "single_instance.h"
+#include "start_up.h"
+#include "stop_signals.h"
+#include "test_support.h"
+#include "widgets.h"
+#include "window_helpers.h"
+
+using quorvex::test::BoxAnswerer;
+using quorvex::test::Click;
+using quorvex::test::Find;
+using quorvex::test::PageOf;
+using quorvex::test::TextOf;
+using quorvex::ui::CMainWnd;
+
+namespace {
+
+// A window without the service: no remote configuration, an unreachable connection URL.
+struct OfflineWindow {
+  explicit OfflineWindow(quorvex::ui::TrafficSource traffic = nullptr) {
+    quorvex::ui::MainWndOptions options;
+    options.program_dir = folder.Path();
+    options.start_remote_config = false;
+    options.traffic = std::move(traffic);
+    window = std::make_unique<CMainWnd>(std::move(options));
+    window->show();
+  }
+  void Post(int code, const std::string& message = "") {
+    auto result = std::make_unique<quorvex::TaskResult>();
+    result->code = code;
+    result->message = message;
+    QCoreApplication::postEvent(window.get(),
+                                new quorvex::ui::CTaskResultEvent(quorvex::ui::UM_CONNECT_RESULT, std::move(result)));
+  }
+  quorvex::test::TempFolder folder{"ui-window"};
+  std::unique_ptr<CMainWnd> window;
+};
+
+// A socket file as a killed client leaves it: bound, never unlinked, nobody listening.
+bool LeaveStaleSocket(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray bytes = path.toLocal8Bit();
+  if (fd < 0 || bytes.size() >= static_cast<int>(sizeof(address.sun_path))) return false;
+  std::memcpy(address.sun_path, bytes.constData(), bytes.size());
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return bound && QFile::exists(path);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void messageBoxShowsTextAndAnswers() {
+    const QString long_text = QString(400, QLatin1Char('x'));
+    for (const bool with_ok : {true, false}) {
+      BoxAnswerer boxes(with_ok);
+      QCOMPARE(quorvex::ui::ShowMessageBox(nullptr, long_text), with_ok ? 1 : 0);
+      QCOMPARE(boxes.texts, QStringList{long_text});
+      QCOMPARE(boxes.tooltips, QStringList{long_text});
+    }
+  }
+
+  // A killed client's socket does not block the next start; a second start asks the first
+  // to raise its window, also one hidden in the tray, and ends with 0.
+  void singleInstance() {
+    quorvex::test::TempFolder runtime("ui-runtime");
+    const QString name = QString::fromStdString(runtime.Path()) + QStringLiteral("quorvex-client.sock");
+    QVERIFY(LeaveStaleSocket(name));
+    int raised = 0;
+    quorvex::ui::CSingleInstance first([&raised] { ++raised; });
+    QVERIFY(first.Acquire(name));
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.Path()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QUORVEX_BINARY), {});
+    QVERIFY(second.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+  }
+
+  void missingFontShowsTheBoxOnceAndTheWindowOpens() {
+    BoxAnswerer boxes;
+    quorvex::test::TempFolder empty("ui-nofont");
+    QCOMPARE(quorvex::ui::LoadPrivateFont(empty.Path()), -1);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Loading memory font error")});
+    OfflineWindow offline;
+    QVERIFY(offline.window->isVisible());
+    QCOMPARE(boxes.texts.size(), 1);
+    // With the font beside the program: registered, no box.
+    const std::string program = quorvex::FolderOf(QUORVEX_BINARY);
+    const int id = quorvex::ui::LoadPrivateFont(program);
+    QVERIFY(id >= 0);
+    QVERIFY(QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Roboto")));
+    QFontDatabase::removeApplicationFont(id);
+    QCOMPARE(boxes.texts.size(), 1);
+  }
+
+  // Close hides to the tray; the tray's clicks show the window again; mouse moves do nothing;
+  // "Exit Quorvex" tears down and closes the window for good.
+  void trayCloseAndExit() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    QCOMPARE(window->size(), QSize(360, 604));
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvex"));
+    window->close();
+    QVERIFY(!window->isVisible());
+    QVERIFY(window->tray().isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+    const struct {
+      int message;
+      bool shows;
+    } clicks[] = {{512, false}, {513, false}, {514, true}, {515, true}, {517, false}};
+    for (const auto& click : clicks) {
+      window->hide();
+      QCoreApplication::postEvent(window, new quorvex::ui::CTrayNotifyEvent(click.message));
+      QCoreApplication::processEvents();
+      QCOMPARE(window->isVisible(), click.shows);
+    }
+    Click(window, QStringLiteral("closeBtn"));
+    QVERIFY(!window->isVisible());
+    QMenu* menu = window->tray().contextMenu();
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Show Main Window"));
+    QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Exit Quorvex"));
+    menu->actions()[0]->trigger();
+    QVERIFY(window->isVisible());
+    menu->actions()[1]->trigger();
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->tray().isVisible());
+    QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is Off"));
+    window->show();  // after the exit sequence the window no longer hides itself on close
+    QVERIFY(window->close());
+  }
+
+  // A server list of the wrong shape, unknown country codes and very long names: the view
+  // shows what it can and stays usable.
+  void serverListSurvivesBadShapes() {
+    const std::string long_name(3000, 'W');
+    // Single quotes stand for double quotes (keeps the text readable).
+    std::string answer =
+        "{'serverlist': {"
+        "  'Asia': {'Japan': 'not an array', 'Nowhere': [{'serverid': 'x1', 'servername': 'LONG', 'country': 'ZZ',"
+        "            'recommend': true, 'video': true, 'group': 'free'}, 5, null],"
+        "           'Korea': [{'serverid': '7', 'servername': 'Seoul', 'country': 'KR', 'recommend': true}]},"
+        "  'Europe': {'Korea': [{'serverid': '8', 'servername': 'Seoul 2', 'country': 'KR', 'recommend': true}]},"
+        "  'Oceania': 42}}";
+    for (char& c : answer)
+      if (c == '\'') c = '"';
+    answer.replace(answer.find("LONG"), 4, long_name);
+    Json::Value document;
+    QVERIFY(quorvex::ParseJsonObject(answer, document));
+    const quorvex::RegionMap regions = quorvex::ReadRegionMap(document);
+    QWidget host;
+    host.resize(360, 604);
+    quorvex::ui::MainLayout ui = quorvex::ui::BuildMainLayout(&host);
+    int hooked = 0;
+    quorvex::ui::CServerListView view(ui, [&hooked](QPushButton*) { ++hooked; });
+    host.show();
+
+    view.Build(quorvex::ui::kTabRecommend, regions, false);
+    QCOMPARE(view.all_servers().size(), size_t{3});
+    const QList<QPushButton*> countries = host.findChildren<QPushButton*>(QStringLiteral("CountryBtn"));
+    QStringList names;
+    for (QPushButton* country : countries) names.append(country->text());
+    QCOMPARE(names, (QStringList{QStringLiteral("Korea"), QStringLiteral("Nowhere")}));
+    // The later continent's Korea replaces the earlier one.
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("subNodeBtn")).size(), 2);
+    QPushButton* nowhere = countries[1];
+    QVERIFY(nowhere->parentWidget()->findChild<QLabel*>(QStringLiteral("node_flag"))->pixmap().isNull());
+    QPushButton* long_server = nullptr;
+    for (QPushButton* server : host.findChildren<QPushButton*>(QStringLiteral("subNodeBtn")))
+      if (server->text().size() == 3000) long_server = server;
+    QVERIFY(long_server != nullptr);
+    QCOMPARE(long_server->property("tag").toInt(), 0);  // "x1" is no number
+    QVERIFY(long_server->window()->width() == 360);
+
+    view.Build(quorvex::ui::kTabAll, regions, false);
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("continentBtn")).size(), 2);
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("allNodeBtn")).size(), 3);
+    ui.node_search->setText(QStringLiteral("SEOUL"));
+    view.SearchText(regions);
+    QCOMPARE(host.findChildren<QPushButton*>(QStringLiteral("node_SearchBtn")).size(), 2);
+    QVERIFY(hooked > 0);
+  }
+
+  // The avatar's attributes: an image named relative to the program folder is found there;
+  // the pen colour is hexadecimal ARGB after blanks and one "#".
+  void avatarAttributes() {
+    quorvex::test::TempFolder program("ui-head");
+    QPixmap face(8, 8);
+    face.fill(Qt::red);
+    QVERIFY(face.save(QString::fromStdString(program.Path()) + QStringLiteral("face.png")));
+    quorvex::ui::CHeadUI head(nullptr, program.Path());
+    head.SetAttribute(QStringLiteral("bkimage"), QStringLiteral("face.png"));
+    QCOMPARE(head.image(), QString::fromStdString(program.Path()) + QStringLiteral("face.png"));
+    head.SetAttribute(QStringLiteral("bkimage"), QStringLiteral("missing.png"));
+    QCOMPARE(head.image(), QStringLiteral("missing.png"));
+    head.SetAttribute(QStringLiteral("pencolor"), QStringLiteral("  #80102030"));
+    QCOMPARE(head.pen_colour(), QRgb(0x80102030));
+    head.SetAttribute(QStringLiteral("penwidth"), QStringLiteral("3"));
+    QCOMPARE(head.pen_width(), 3);
+  }
+
+  // The sign-in form by keyboard: Tab goes from the e-mail to the password field.
+  void signInFormTabOrder() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(Click(window, "side_nickNameBtn"));
+    auto* email = Find<QLineEdit>(window, "sign_customerEdit");
+    email->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), email);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Find<QLineEdit>(window, "sign_passwdEdit"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sign_forgotBtn"));
+  }
+
+  // The ping prompt over its mask: "Cancel" closes both and runs nothing; "Run Test" closes
+  // both and the window shows the server list with the test running.
+  void pingPromptAndMask() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    QVERIFY(Click(window, "node_pingBtn"));
+    QVERIFY(window->mask() != nullptr);
+    QTRY_VERIFY(window->mask()->child() != nullptr);
+    QCOMPARE(window->mask()->geometry(), window->geometry());
+    QCOMPARE(window->mask()->child()->windowTitle(), QStringLiteral("PING"));
+    QCOMPARE(TextOf(window->mask()->child(), "pingTitle"), QStringLiteral("Run ping test?"));
+    window->ClosePopup();
+    QVERIFY(Click(window->mask()->child(), "cancel"));
+    QTRY_VERIFY(window->mask() == nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(PageOf(window), -1);
+
+    QVERIFY(Click(window, "node_pingBtn"));
+    QTRY_VERIFY(window->mask() != nullptr && window->mask()->child() != nullptr);
+    QVERIFY(Click(window->mask()->child(), "runTest"));
+    QTRY_VERIFY(window->mask() == nullptr);
+    QTRY_COMPARE(PageOf(window), quorvex::ui::kPageServers);
+
+    // The waiting window turns its image at once and closes with its mask.
+    QPointer<quorvex::ui::CMaskDlg> loading = quorvex::ui::OpenMask(window, quorvex::ui::kMaskLoading);
+    QTRY_VERIFY(loading->child() != nullptr);
+    QPointer<QDialog> child = loading->child();
+    QCOMPARE(child->windowTitle(), QStringLiteral("Loading"));
+    QCOMPARE(child->size(), QSize(280, 174));
+    QVERIFY(child->findChild<quorvex::ui::CAnimRing*>(QStringLiteral("loadingRing"))->Playing());
+    loading->close();
+    QTRY_VERIFY(loading == nullptr && child == nullptr);
+  }
+
+  // The remote configuration's outcome: a failure is shown; with or without it, and without
+  // a saved account, the splash gives way to the main view.
+  void remoteConfigOutcome() {
+    for (const bool with_record : {true, false}) {
+      BoxAnswerer boxes;
+      OfflineWindow offline;
+      CMainWnd* window = offline.window.get();
+      QCOMPARE(PageOf(window), quorvex::ui::kPageSplash);
+      std::unique_ptr<quorvex::TaskResult> result;
+      if (with_record) {
+        result = std::make_unique<quorvex::TaskResult>();
+        result->message = "Check the network, please open it again!";
+      }
+      QCoreApplication::postEvent(
+          window, new quorvex::ui::CTaskResultEvent(quorvex::ui::UM_REMOTE_CONFIG_DONE, std::move(result)));
+      QTRY_COMPARE(PageOf(window), -1);
+      QCOMPARE(boxes.texts.size(), with_record ? 1 : 0);
+      if (with_record) QCOMPARE(boxes.texts[0], QStringLiteral("Check the network, please open it again!"));
+      QVERIFY(!window->signed_in());
+    }
+  }
+
+  // SIGTERM (a session logging out) reaches the UI thread as a stop, not as a sudden end.
+  void stopSignalRunsTheExitOnTheUiThread() {
+    int stops = 0;
+    quorvex::ui::RouteStopSignals([&stops] { ++stops; });
+    ::raise(SIGTERM);
+    QTRY_COMPARE(stops, 1);
+    ::raise(SIGINT);
+    QTRY_COMPARE(stops, 2);
+  }
+
+  // Every action that needs an account opens the sign-in tab while signed out, and nothing else.
+  void signedOutActionsOpenTheSignInPage() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    for (const char* name : {"startEndBtn", "selectBtn", "gopremiumLab", "side_goLab", "HelpCenter", "livechat",
+                             "connectUsBtn", "ShareVpnBtn"}) {
+      window->ClosePopup();
+      QVERIFY2(Click(window, QString::fromLatin1(name)), name);
+      QCOMPARE(PageOf(window), quorvex::ui::kPageSign);
+      QCOMPARE(Find<QStackedWidget>(window, "sign_signTab")->currentIndex(), 0);
+      QVERIFY(window->last_link().isEmpty());
+      QVERIFY(Find(window, "startEndBtn")->isVisible());
+    }
+    // Text pages return to the sign-in page when opened from it, else close the layer.
+    QVERIFY(Click(window, "sign_termservice"));
+    QCOMPARE(PageOf(window), quorvex::ui::kPageTerms);
+    QVERIFY(Find<QTextEdit>(window, "termsService")->toPlainText().startsWith(QStringLiteral("1. The service")));
+    QVERIFY(Find<QTextEdit>(window, "termsService")->isReadOnly());
+    QVERIFY(Click(window, "account_closeWnd"));
+    QCOMPARE(PageOf(window), quorvex::ui::kPageSign);
+    QVERIFY(Click(window, "SideEdgeBtn"));
+    QVERIFY(Click(window, "side_about"));
+    QVERIFY(Click(window, "privacypolicy"));
+    QCOMPARE(PageOf(window), quorvex::ui::kPagePrivacy);
+    QVERIFY(Click(window, "account_closeWnd"));
+    QCOMPARE(PageOf(window), -1);
+  }
+
+  // The outcome table: the displays and the boxes for each code of a connect worker.
+  void connectOutcomes() {
+    BoxAnswerer boxes;
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    offline.Post(1);
+    QTRY_VERIFY(window->connected());
+    QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is On"));
+    QVERIFY(!Find(window, "selectBtn")->isEnabled());
+    offline.Post(2);
+    QTRY_VERIFY(!window->connected());
+    QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is Off"));
+    QVERIFY(Find(window, "selectBtn")->isEnabled());
+    offline.Post(0, "Your subscription has ended.");
+    QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Your subscription has ended.")});
+    offline.Post(-1);  // a network failure without text still says what happened
+    QTRY_COMPARE(boxes.texts.size(), 2);
+    QVERIFY(boxes.texts[1].contains(QStringLiteral("could not be reached")));
+    offline.Post(7);  // unknown codes change nothing
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.texts.size(), 2);
+    QVERIFY(!window->connected());
+  }
+
+  // Data goes out, nothing comes back for ten seconds: the tray and the main view say so and
+  // offer the server list; traffic both ways clears it.
+  void unreachableServerNotice() {
+    quorvex::ui::TrafficTotals totals;
+    OfflineWindow offline([&totals] { return totals; });
+    CMainWnd* window = offline.window.get();
+    offline.Post(1);
+    QTRY_VERIFY(window->connected());
+    for (int second = 1; second <= quorvex::ui::kUnreachableSeconds; ++second) {
+      QVERIFY(!window->server_unreachable());
+      totals.up += 1000;
+      window->TrafficTick();
+    }
+    QVERIFY(window->server_unreachable());
+    QVERIFY(!Find(window, "unreachableNotice")->isHidden());
+    QVERIFY(window->TrayToolTip().contains(QStringLiteral("unreachable")));
+    QVERIFY(window->TrayToolTip().contains(QStringLiteral("Up 1000 B/s  Down 0 B/s")));
+    totals.down += 4096;
+    window->TrafficTick();
+    QVERIFY(!window->server_unreachable());
+    QVERIFY(Find(window, "unreachableNotice")->isHidden());
+    QVERIFY(window->TrayToolTip().contains(QStringLiteral("Down 4.0 KiB/s")));
+  }
+
+  // Every control a user can act on, on every page, has an accessible name and description
+  // and takes the keyboard focus.
+  void everyInteractiveControlIsAccessible() {
+    OfflineWindow offline;
+    CMainWnd* window = offline.window.get();
+    QStringList missing;
+    int checked = 0;
+    for (int page = 0; page <= quorvex::ui::kPageUpdate; ++page) {
+      window->OpenPage(page);
+      missing += quorvex::test::InaccessibleControls(window, checked);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    QVERIFY(checked > 60);
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
