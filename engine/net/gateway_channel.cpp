@@ -121,10 +121,13 @@ int CGatewayChannel::SendDatagram(const uint8_t* body, int length, const Gateway
                                   const sockaddr_in& server) {
   if (closed_ || socket_ < 0 || !protocol_ || !obfs_) return 0;
   PluginBuffer plain(length);
+  if (!plain.data) return -1;
   int plainLength = BuildShadowsocksPayload(body, length, frame, plain.data);
   int preparedLength = 0;
-  if (!protocol_->ClientUdpPreEncrypt(&plain.data, plainLength, &preparedLength) || preparedLength <= 0) return 0;
+  if (!protocol_->ClientUdpPreEncrypt(&plain.data, plainLength, &preparedLength)) return -1;
+  if (preparedLength <= 0) return 0;
   PluginBuffer packet(preparedLength + kEncryptSlack);
+  if (!packet.data) return -1;
   cipher_->ResetIV();
   int packetLength = 0;
   cipher_->Encrypt(plain.data, preparedLength, packet.data, &packetLength);
@@ -156,12 +159,14 @@ int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_
   int plainLength = 0;
   cipher_->Decrypt(packet.data, static_cast<int>(received), plain.data, &plainLength);
   int decoded = 0;
-  if (plainLength <= 0 || !protocol_ || !protocol_->ClientUdpPostDecrypt(&plain.data, plainLength, &decoded) ||
-      decoded <= 0)
-    return 0;
-  if (decoded + 3 > kGatewayDatagramCapacity) {
+  Received step = Received::kFail;
+  if (plainLength > 0 && protocol_) step = protocol_->ClientUdpPostDecrypt(&plain.data, plainLength, &decoded);
+  if (step == Received::kNeedMore) return 0;
+  // A packet from the server's address that fails the cipher or protocol, or a reply the
+  // frame format cannot carry: the channel does not go on as if nothing had happened.
+  if (step == Received::kFail || decoded + 3 > kGatewayDatagramCapacity) {
     closed_ = true;
-    return 0;
+    return -1;
   }
   lastReceive_ = now;
   return BuildReplyFrame(plain.data, decoded, connectionId_, frame);

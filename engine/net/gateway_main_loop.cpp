@@ -139,7 +139,8 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
       }
       if (frameLength <= 0) continue;
       node.AddDownload(frameLength);
-      connection_.sendToClient(frame.data, frameLength, kReplySendTimeoutSeconds);
+      // A frame sent in part leaves the stream out of step: the gateway ends.
+      if (connection_.sendToClient(frame.data, frameLength, kReplySendTimeoutSeconds) != frameLength) return;
     }
   }
 }

@@ -53,7 +53,10 @@ int CSSRCLient::SendDatagram(const uint8_t* datagram, int length) {
   if (!plain) return -1;
   std::memcpy(plain, datagram, length);
   int plainLength = 0;
-  protocol_->ClientUdpPreEncrypt(&plain, length, &plainLength);
+  if (!protocol_->ClientUdpPreEncrypt(&plain, length, &plainLength)) {
+    EngineFree(plain);
+    return -1;
+  }
   auto* packet = static_cast<uint8_t*>(EngineAlloc(plainLength + 100));
   if (!packet) {
     EngineFree(plain);
@@ -69,22 +72,24 @@ int CSSRCLient::SendDatagram(const uint8_t* datagram, int length) {
   return sent;
 }
 
-int CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out) {
+Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength) {
+  *datagramLength = 0;
   auto* plain = static_cast<uint8_t*>(EngineAlloc(kDatagramCapacity));
-  if (!plain) return 0;
+  if (!plain) return Received::kFail;
   cipher_->ResetIV();
   int plainLength = 0;
   cipher_->Decrypt(packet, length, plain, &plainLength);
   int decoded = 0;
-  bool ok = plainLength > 0 && protocol_->ClientUdpPostDecrypt(&plain, plainLength, &decoded);
-  if (!ok || decoded <= 0 || !out.Reserve(decoded + kSocksUdpHeader)) {
-    EngineFree(plain);
-    return 0;
+  // A packet no longer than its IV carries nothing: malformed.
+  Received step = plainLength > 0 ? protocol_->ClientUdpPostDecrypt(&plain, plainLength, &decoded) : Received::kFail;
+  if (step == Received::kData && !out.Reserve(decoded + kSocksUdpHeader)) step = Received::kFail;
+  if (step == Received::kData) {
+    std::memset(out.data, 0, kSocksUdpHeader);
+    std::memcpy(out.data + kSocksUdpHeader, plain, decoded);
+    *datagramLength = decoded + kSocksUdpHeader;
   }
-  std::memset(out.data, 0, kSocksUdpHeader);
-  std::memcpy(out.data + kSocksUdpHeader, plain, decoded);
   EngineFree(plain);
-  return decoded + kSocksUdpHeader;
+  return step;
 }
 
 int CSSRCLient::RelayUdp() {
@@ -123,9 +128,13 @@ int CSSRCLient::RelayUdp() {
     if (sockets[1].revents) {
       int n = ReceiveFrom(serverSocket_, buffer.data, kDatagramCapacity, nullptr, nullptr, kDatagramTimeoutSeconds);
       if (n <= 0) break;
-      int datagram = DecodeDatagram(buffer.data, n, reply);
-      if (datagram > kDatagramCapacity) break;
-      if (datagram > 0) {
+      int datagram = 0;
+      // The server's socket is connected, so its packets come from the server alone: one
+      // that fails the cipher or protocol means a server or path that does not speak this
+      // association's settings, and the association ends rather than drop replies silently.
+      Received step = DecodeDatagram(buffer.data, n, reply, &datagram);
+      if (step == Received::kFail || datagram > kDatagramCapacity) break;
+      if (step == Received::kData) {
         node.AddDownload(datagram);
         if (SendTo(clientUdpSocket_, reply.data, datagram, reinterpret_cast<const sockaddr*>(&clientUdpAddress_),
                    sizeof(clientUdpAddress_), kDatagramTimeoutSeconds) < 0)

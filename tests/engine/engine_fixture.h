@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "crypto/cryptor.h"
 #include "links/links.h"
 #include "support/loopback.h"
 
@@ -28,4 +29,15 @@ inline bool Eventually(const std::function<bool()>& condition,
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return condition();
+}
+
+// `plain` encrypted as a server encrypts one UDP packet: a fresh IV in front.
+inline std::string EncryptPacket(const std::string& method, const std::string& password, const std::string& plain) {
+  auto cipher = CreateCryptor(method, password);
+  std::string packet(plain.size() + kMaxIVLength, '\0');
+  int length = 0;
+  cipher->Encrypt(reinterpret_cast<const uint8_t*>(plain.data()), static_cast<int>(plain.size()),
+                  reinterpret_cast<uint8_t*>(packet.data()), &length);
+  packet.resize(static_cast<size_t>(length));
+  return packet;
 }
