@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "core/name_cache.h"
@@ -105,6 +106,27 @@ TEST(Listener, BusyPortMovesUpAndHundredBusyPortsFail) {
   EXPECT_EQ(StartLocalSocksService(nullptr, nullptr, fullBase), 0);
   EXPECT_EQ(Listener().LastError(), kListenerBindFailed);
   EXPECT_EQ(IsLocalSocksServiceStarted(), 0);
+}
+
+// A restart through the listener itself, without the export's pause: the new listening
+// socket often gets the number the old one had, and the old accept thread, ending later,
+// must not take it for its own and close it.
+TEST(Listener, RestartWithoutPauseKeepsTheNewListener) {
+  for (int round = 0; round < 30; ++round) {
+    uint16_t bound = 0;
+    ASSERT_TRUE(Listener().Open(FreeTcpPort(), &bound));
+    ASSERT_TRUE(Listener().Close());
+    ASSERT_TRUE(Listener().Open(FreeTcpPort(), &bound)) << "round " << round;
+    // Time for the old accept thread to notice its end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Listener().IsOpen()) << "round " << round;
+    int fd = ConnectLoopback(bound);
+    EXPECT_GE(fd, 0) << "round " << round << ": the new listener was closed";
+    if (fd >= 0) close(fd);
+    ASSERT_TRUE(Listener().Close());
+    if (fd < 0) break;
+  }
+  EXPECT_FALSE(Listener().IsOpen());
 }
 
 TEST(Lifecycle, InitializeTwiceAndReportingExports) {
