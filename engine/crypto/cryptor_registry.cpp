@@ -18,7 +18,7 @@ struct MethodRow {
   int ivLength;
 };
 
-// In the order in which the design compares the names.
+// The order in which names are compared; the first match wins.
 constexpr MethodRow kMethods[] = {
     {"none", Family::None, 16, 0},
     {"aes-256-cfb", Family::AesCfb, 32, 16},

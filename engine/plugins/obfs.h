@@ -49,8 +49,8 @@ class CAuthData : public CVerifyData {
   // Draws 8 client-id bytes and a connection id, keeping its low 24 bits. The caller
   // holds PluginSharedDataLock().
   void Regenerate() override;
-  // Regenerates when the connection id is above 0xFF000000. Takes the lock itself (the
-  // design leaves this unlocked; the lock only removes a data race on the client id).
+  // Regenerates when the connection id is above 0xFF000000. Takes the lock itself, which
+  // keeps concurrent connections from a data race on the client id.
   void RegenerateIfExhausted();
   // Atomic increment of the connection id; returns the new value.
   uint32_t NextConnectionId();
@@ -60,7 +60,7 @@ class CAuthData : public CVerifyData {
   uint32_t connectionId = 0;
 };
 
-// The shared-data lock of the design: guards creation and regeneration of CAuthData.
+// The shared-data lock: guards creation and regeneration of CAuthData.
 std::mutex& PluginSharedDataLock();
 
 struct PluginServerInfo {

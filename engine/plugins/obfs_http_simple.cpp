@@ -142,7 +142,7 @@ bool CObfsHttpSimple::ClientEncode(uint8_t** buffer, int length, int capacity, i
   if (length < headBytes) headBytes = length;
   if (headBytes < 0) headBytes = 0;
   std::string head = BuildRequestHead(*buffer, headBytes);
-  // The design's room is L + 4096; a longer head (very long host lists or custom headers)
+  // The usual room is L + 4096; a longer head (very long host lists or custom headers)
   // gets the room it needs.
   size_t total = head.size() + static_cast<size_t>(length - headBytes);
   uint8_t* out = NewPluginBuffer(std::max(total, static_cast<size_t>(length) + kRequestHeadRoom));

@@ -16,7 +16,7 @@ class CObfsHttpSimple : public CObfs {
   Received ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) override;
 
   // Received bytes of an incomplete response head are kept up to this many; beyond it
-  // the read fails and they are dropped (the design drops them at once, which loses the
+  // the read fails and they are dropped (dropping them at once would lose the
   // start of the stream when the head is split inside "\r\n\r\n").
   static constexpr size_t kMaxResponseHead = 64 * 1024;
   // Host used when neither the obfuscation parameter nor the server host gives one.

@@ -187,8 +187,8 @@ bool CObfsTls12TickAuth::ClientEncode(uint8_t** buffer, int length, int capacity
     return true;
   }
   if (length > 0) {
-    // One record for the whole input, as designed; an input beyond the record length
-    // field's 65535 bytes is split, since a single record cannot carry it.
+    // One record for the whole input, as the server reads it; an input beyond the record
+    // length field's 65535 bytes is split, since a single record cannot carry it.
     for (size_t offset = 0; offset < static_cast<size_t>(length); offset += kMaxRecordData) {
       AppendRecord(sendBuffer_, *buffer + offset, std::min(kMaxRecordData, static_cast<size_t>(length) - offset));
     }

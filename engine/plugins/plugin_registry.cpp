@@ -41,7 +41,6 @@ const PluginEntry kPlugins[] = {
 }  // namespace
 
 std::unique_ptr<CObfs> CreatePlugin(const std::string& name, const std::string& parameter) {
-  // The design builds the CRC-32 table here first; zlib's table is static.
   for (const PluginEntry& entry : kPlugins) {
     if (strcasecmp(name.c_str(), entry.name) == 0) {
       return entry.create ? entry.create(entry.name, parameter) : nullptr;

@@ -11,8 +11,9 @@ CProtocolAuth::CProtocolAuth(const std::string& name, const std::string& paramet
 }
 
 CProtocolAuth::~CProtocolAuth() {
-  // As the design says: destroying an auth protocol runs its Reset steps, which draws a
-  // new client id and connection id for the whole process.
+  // Destroying an auth protocol runs its Reset steps, which draws a new client id and
+  // connection id for the whole process, as the client's earlier versions do: the
+  // servers' replay check sees a fresh identity after every connection.
   CObfsBase::Reset(nullptr, 0, nullptr, 0);
   ResetAuthState();
 }

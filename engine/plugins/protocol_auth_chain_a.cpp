@@ -101,7 +101,7 @@ void CProtocolAuthChainA::PrepareUserKey() {
     std::string idText = parameter_.substr(0, colon);
     std::string keyText = parameter_.substr(colon + 1);
     PutLittleEndian32(userId_, static_cast<uint32_t>(std::strtol(idText.c_str(), nullptr, 10)));
-    // The design's field holds 32 bytes; a longer key text is cut there.
+    // The user key field holds 32 bytes; a longer key text is cut there.
     userKeyLength_ = static_cast<int>(std::min(keyText.size(), sizeof userKey_));
     std::memcpy(userKey_, keyText.data(), static_cast<size_t>(userKeyLength_));
   }
@@ -186,7 +186,7 @@ bool CProtocolAuthChainA::ClientPreEncrypt(uint8_t** buffer, int length, int* ou
   if (unit < 1) unit = 1;
   int first = (length > 0 && !headerSent_) ? std::min(length, kMaxFirstPayload) : 0;
   int rest = length - first;
-  // The design's room of 2L + 4096 is enough for its MSS of 1452; a small MSS from the
+  // A room of 2L + 4096 is enough for the usual MSS of 1452; a small MSS from the
   // server means more padded packets, so the room is the worst case.
   size_t packets = static_cast<size_t>((rest + unit - 1) / unit);
   size_t worst = (first > 0 ? kFirstHeaderLength + first + kMaxTcpPadding + 4 : 0) +
