@@ -136,11 +136,7 @@ TEST_P(PluginUdpTunnel, DatagramsRoundTrip) {
   ASSERT_EQ(ReceiveBytes(control, reply, 2, 5000), 2u);
   ASSERT_TRUE(SendAllBytes(control, associate, sizeof associate));
   ASSERT_EQ(ReceiveBytes(control, reply, 10, 5000), 10u);
-  if (reply[1] != 0) {
-    close(control);
-    StopLocalSocksService();
-    GTEST_SKIP() << "the engine refused UDP ASSOCIATE (REP " << int(reply[1]) << ")";
-  }
+  ASSERT_EQ(reply[1], 0) << "the engine refused UDP ASSOCIATE";
   uint16_t relayPort = static_cast<uint16_t>((reply[8] << 8) | reply[9]);
   int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in relay{};

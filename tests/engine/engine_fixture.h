@@ -41,3 +41,12 @@ inline std::string EncryptPacket(const std::string& method, const std::string& p
   packet.resize(static_cast<size_t>(length));
   return packet;
 }
+
+// Stops the service and waits until every connection it served has ended: the counts
+// belong to the process, and the next test starts from none. (The service's own wait
+// does not cover a gateway, whose reply writer looks at the stop flag once a second.)
+inline void StopEngineAndDrain() {
+  StopLocalSocksService();
+  EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0; }, std::chrono::seconds(10)))
+      << GetConnectionCount() << " connections outlived the service";
+}

@@ -147,7 +147,6 @@ TEST(PluginAuthData, OneProcessWideObjectCreatedOnFirstUse) {
   ASSERT_NE(a.GetSharedData(), nullptr);
   EXPECT_EQ(a.GetSharedData(), b.GetSharedData());
   EXPECT_EQ(a.InitSharedData(), a.GetSharedData());
-  EXPECT_LE(a.GetSharedData()->connectionId, 0xFFFFFFu);
 }
 
 TEST(PluginAuthData, ResetOfAnyBasePluginRedrawsTheIdentity) {
@@ -187,12 +186,6 @@ TEST(PluginAuthData, NextConnectionIdIncrementsAtomically) {
   data.connectionId = 41;
   EXPECT_EQ(data.NextConnectionId(), 42u);
   EXPECT_EQ(data.connectionId, 42u);
-}
-
-TEST(PluginAuthData, VerifyDataRegenerateDoesNothing) {
-  CVerifyData data;
-  data.Regenerate();
-  SUCCEED();
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class PluginLoopback : public testing::TestWithParam<Combination> {};
 
 TEST_P(PluginLoopback, EchoesPayloadsIntact) {
   const Combination& c = GetParam();
-  if (!Built(c.protocol.c_str()) || !Built(c.obfs.c_str())) GTEST_SKIP() << "plug-in not built yet";
+  ASSERT_TRUE(Built(c.protocol.c_str()) && Built(c.obfs.c_str())) << c.protocol << " / " << c.obfs;
   TunnelSettings settings{c.method, "loopback-secret", c.protocol, c.protocolParam, c.obfs, c.obfsParam};
   SsrTestServer server;
   ASSERT_TRUE(server.Start(settings));

@@ -105,7 +105,7 @@ struct TamperCase {
 
 class TamperedServerStream : public ::testing::TestWithParam<TamperCase> {
  protected:
-  void TearDown() override { StopLocalSocksService(); }
+  void TearDown() override { StopEngineAndDrain(); }
 };
 
 TEST_P(TamperedServerStream, EndsTheLocalConnectionAndDeliversNothingAfterIt) {
@@ -182,7 +182,7 @@ TEST(StalledServer, ASendThatCannotCompleteEndsTheRelay) {
   close(fd);
   close(server);
   close(listener);
-  StopLocalSocksService();
+  StopEngineAndDrain();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class SsServerRelay : public ::testing::Test {
     SetSSServer("127.0.0.1", ss_.Port(), "correct horse", method.c_str(), "origin", "", "plain", "", 0, 1);
   }
   void TearDown() override {
-    StopLocalSocksService();
+    StopEngineAndDrain();
     ss_.Stop();
   }
 
@@ -73,8 +73,10 @@ INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(kSsServerMet
 
 TEST_F(SsServerRelay, HostNameDestinationIsResolvedByTheServer) {
   SetUpFor("aes-256-cfb");
+  // The engine answers the SOCKS request once it reaches the server, whatever the server
+  // makes of the name, so a refused request is the engine's fault.
   int fd = Socks5Connect(socksPort_, "localhost", echo_.Port());
-  if (fd < 0) GTEST_SKIP() << "ss-server resolves localhost to ::1 here";
+  ASSERT_GE(fd, 0);
   const std::string payload = RandomPayload(4096, 7);
   ASSERT_TRUE(SendAllBytes(fd, payload.data(), payload.size()));
   std::string received(payload.size(), '\0');

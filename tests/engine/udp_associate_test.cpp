@@ -89,7 +89,7 @@ class UdpThroughSsServer : public ::testing::Test {
     SetSSServer("127.0.0.1", ss_.Port(), "udp secret", "aes-256-cfb", "origin", "", "plain", "", 0, 1);
   }
   void TearDown() override {
-    StopLocalSocksService();
+    StopEngineAndDrain();
     ss_.Stop();
   }
   SsServer ss_;
@@ -127,7 +127,7 @@ class UdpPackets : public ::testing::Test {
     SetSSServer("127.0.0.1", serverPort_, "udp secret", method, protocol, "", "plain", "", 0, 1);
   }
   void TearDown() override {
-    StopLocalSocksService();
+    StopEngineAndDrain();
     if (server_ >= 0) close(server_);
   }
   int server_ = -1;
