@@ -35,21 +35,9 @@ int CSocksClient::Run() {
 bool CSocksClient::ReceiveExactFromClient(uint8_t* buffer, int length) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(kHandshakeTimeoutSeconds);
-  int received = 0;
-  while (received < length) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    ssize_t n = recv(clientSocket_, buffer + received, length - received, MSG_DONTWAIT);
-    if (n > 0) {
-      received += static_cast<int>(n);
-      continue;
-    }
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (WaitReadable(clientSocket_, static_cast<int>(left)) <= 0) return false;
-  }
-  return true;
+  return ReceiveExact(clientSocket_, buffer, length, [&] {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+  });
 }
 
 bool CSocksClient::SendSocks5Reply(uint8_t reply, uint32_t address, uint16_t port) {

@@ -12,12 +12,10 @@
 #include "core/engine_state.h"
 #include "core/name_cache.h"
 #include "net/gateway_main_loop.h"
+#include "net/tunnel_codec.h"
 #include "plugins/plugin_shared.h"
 
 namespace {
-constexpr uint16_t kPluginTcpMss = 1452;
-constexpr int kUnknownHeadLength = 30;
-
 int64_t TickMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -122,26 +120,7 @@ int CSSRCLient::Run() {
   protocol_ = CreatePlugin(node_.protocol, node_.protocolParam);
   obfs_ = CreatePlugin(node_.obfs, node_.obfsParam);
   if (!protocol_ || !obfs_) return 0;
-
-  PluginServerInfo info;
-  info.host = node_.host;
-  info.port = node_.port;
-  info.parameter = node_.obfsParam;
-  info.ivLength = cipher_->IVLength();
-  std::memcpy(info.iv, cipher_->EncryptionIV(), std::min<size_t>(info.ivLength, sizeof(info.iv)));
-  info.keyLength = cipher_->KeyLength();
-  std::memcpy(info.key, cipher_->Key(), std::min<size_t>(info.keyLength, sizeof(info.key)));
-  info.tcpMss = kPluginTcpMss;
-  info.headLength = kUnknownHeadLength;
-  info.bufferSize = kRelayChunk;
-
-  info.sharedData = obfs_->GetSharedData();
-  info.overhead = 0;
-  obfs_->SetServerInfo(info);
-  info.sharedData = protocol_->GetSharedData();
-  info.overhead = static_cast<uint16_t>(obfs_->Overhead() + protocol_->Overhead());
-  protocol_->SetServerInfo(info);
-
+  DescribeServerToPlugins(node_, *cipher_, obfs_.get(), protocol_.get(), kRelayChunk);
   return CSocksClient::Run();
 }
 

@@ -12,6 +12,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
 #include "net/ssr_client.h"
+#include "net/tunnel_codec.h"
 
 namespace {
 constexpr int kDatagramCapacity = 65507;
@@ -52,20 +53,11 @@ int CSSRCLient::SendDatagram(const uint8_t* datagram, int length) {
   auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, 1)));
   if (!plain) return -1;
   std::memcpy(plain, datagram, length);
-  int plainLength = 0;
-  if (!protocol_->ClientUdpPreEncrypt(&plain, length, &plainLength)) {
-    EngineFree(plain);
-    return -1;
-  }
-  auto* packet = static_cast<uint8_t*>(EngineAlloc(plainLength + 100));
-  if (!packet) {
-    EngineFree(plain);
-    return -1;
-  }
-  cipher_->ResetIV();
+  uint8_t* packet = nullptr;
   int packetLength = 0;
-  cipher_->Encrypt(plain, plainLength, packet, &packetLength);
+  bool encoded = EncodeUdpPacket(*cipher_, *protocol_, &plain, length, &packet, &packetLength);
   EngineFree(plain);
+  if (!encoded) return -1;
   int sent = SendTo(serverSocket_, packet, packetLength, reinterpret_cast<const sockaddr*>(&serverAddress_),
                     sizeof(serverAddress_), kDatagramTimeoutSeconds);
   EngineFree(packet);
@@ -74,14 +66,10 @@ int CSSRCLient::SendDatagram(const uint8_t* datagram, int length) {
 
 Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength) {
   *datagramLength = 0;
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(kDatagramCapacity));
+  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, kDatagramCapacity)));
   if (!plain) return Received::kFail;
-  cipher_->ResetIV();
-  int plainLength = 0;
-  cipher_->Decrypt(packet, length, plain, &plainLength);
   int decoded = 0;
-  // A packet no longer than its IV carries nothing: malformed.
-  Received step = plainLength > 0 ? protocol_->ClientUdpPostDecrypt(&plain, plainLength, &decoded) : Received::kFail;
+  Received step = DecodeUdpPacket(*cipher_, *protocol_, packet, length, &plain, &decoded);
   if (step == Received::kData && !out.Reserve(decoded + kSocksUdpHeader)) step = Received::kFail;
   if (step == Received::kData) {
     std::memset(out.data, 0, kSocksUdpHeader);

@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "links/wire_names.h"
 
 namespace {
 
-const char* const kSsServerMethods[] = {
-    "aes-128-cfb", "aes-192-cfb",      "aes-256-cfb",      "aes-128-ctr",      "aes-192-ctr",
-    "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4",
-    "rc4-md5",     "salsa20",          "chacha20",         "chacha20-ietf",
-};
+// Every method of the wire-name list except the two that Debian's ss-server lacks.
+std::vector<const char*> SsServerMethods() {
+  std::vector<const char*> methods;
+  for (const char* method : links::kCipherMethods)
+    if (std::string(method) != "none" && std::string(method) != "rc4-md5-6") methods.push_back(method);
+  return methods;
+}
 
 class SsServerRelay : public ::testing::Test {
  protected:
@@ -64,7 +67,7 @@ TEST_P(EveryMethod, PayloadsArriveIntactBothWays) {
   close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(kSsServerMethods), [](const auto& param) {
+INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(SsServerMethods()), [](const auto& param) {
   std::string name = param.param;
   for (char& c : name)
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
