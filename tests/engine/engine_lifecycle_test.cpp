@@ -13,7 +13,7 @@
 #include "core/name_cache.h"
 #include "engine_fixture.h"
 #include "net/listener.h"
-#include "net/platform_ports.h"
+#include "platform/platform_ports.h"
 
 namespace {
 
@@ -172,6 +172,9 @@ TEST_P(UnconfiguredServer, ConnectionsAreClosedWithoutAReply) {
   const UnconfiguredCase& c = GetParam();
   uint16_t port = StartEngineOnFreePort();
   ASSERT_NE(port, 0);
+  // The settings belong to the process and an ignored call keeps what an earlier test
+  // set: start from a stored server that is not configured (no password).
+  SetSSServer("127.0.0.1", 8388, "", "none", "origin", "", "plain", "", 0, 1);
   SetSSServer("127.0.0.1", c.port, c.password, c.method, c.protocol, "", c.obfs, "", 0, 1);
   int fd = ConnectLoopback(port);
   ASSERT_GE(fd, 0);
