@@ -6,8 +6,8 @@
 
 #include "core/engine_state.h"
 #include "core/suspicious_registry.h"
-#include "net/platform_socket.h"
-#include "net/platform_thread.h"
+#include "platform/platform_socket.h"
+#include "platform/platform_thread.h"
 
 namespace {
 constexpr auto kStopPollStep = std::chrono::milliseconds(500);

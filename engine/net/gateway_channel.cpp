@@ -10,7 +10,7 @@
 
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
-#include "net/platform_socket.h"
+#include "platform/platform_socket.h"
 #include "net/tunnel_codec.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
 #include "net/gateway_clock.h"
-#include "net/platform_socket.h"
+#include "platform/platform_socket.h"
 
 namespace {
 constexpr int kReaderPollMs = 200;

@@ -12,7 +12,7 @@
 
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
-#include "net/platform_thread.h"
+#include "platform/platform_thread.h"
 #include "net/ssr_client.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "net/platform_socket.h"
+#include "platform/platform_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
