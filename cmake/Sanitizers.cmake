@@ -13,6 +13,8 @@ endif()
 if(QUORVEX_FUZZ)
   # Coverage instrumentation for everything the fuzz targets link; the targets add the
   # libFuzzer driver themselves.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Every report is fatal, so a target cannot run on past one and "pass".
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "net/platform_socket.h"
+#include "platform/platform_socket.h"
 
 namespace {
 struct CacheEntry {

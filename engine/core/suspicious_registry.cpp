@@ -8,7 +8,8 @@
 
 #include "core/engine_state.h"
 #include "links/links.h"
-#include "net/platform_routes.h"
+#include "links/route_manager.h"
+#include "platform/platform_routes.h"
 
 namespace {
 constexpr const char* kHostMask = "255.255.255.255";

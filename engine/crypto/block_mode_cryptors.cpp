@@ -15,7 +15,7 @@
 namespace {
 
 // Crypto++'s CTR mode increments the whole 16-byte counter block as one big-endian number,
-// which is the design's counter.
+// which is the counter the servers' aes-*-ctr uses.
 template <class EncryptionMode, class DecryptionMode>
 struct ModeEngines {
   EncryptionMode encryption;

@@ -1,9 +1,8 @@
 // ChaCha20 (8-byte nonce) and ChaCha20-IETF (12-byte nonce) over libsodium's stateless
 // stream functions. Each direction is (IV, byte count N); a call XORs its input with the
-// keystream from byte N on. The design does this with a scratch buffer of (N mod 64) + L
-// bytes allocated per call; here the partial leading block goes through one 64-byte block
-// on the stack and the aligned rest straight from input to output, which gives the same
-// bytes without a heap allocation on the hot path.
+// keystream from byte N on. The partial leading block goes through one 64-byte block on
+// the stack and the aligned rest straight from input to output, so a call needs no heap
+// allocation on the hot path.
 #include <algorithm>
 #include <cstring>
 

@@ -20,8 +20,8 @@ CCryptor::CCryptor(const std::string& method, const std::string& password, int k
       keyLength_(keyLength),
       ivLength_(ivLength),
       instanceNumber_(instanceCounter.fetch_add(1, std::memory_order_relaxed) + 1) {
-  // FillRandom is virtual, but a constructor calls this class's version, which is the one
-  // the design specifies here.
+  // FillRandom is virtual, but a constructor calls this class's version: every class draws
+  // its first IV the same way.
   FillRandom(encryptionIV_, ivLength_);
   DeriveKey(method_, password_, key_);
 }
@@ -39,9 +39,9 @@ void CCryptor::ResetIV() {
   FillRandom(encryptionIV_, ivLength_);
 }
 
-// IVs are drawn from libsodium's CSPRNG rather than the time-seeded ThreadRandom of the
-// design: a predictable or repeated IV reuses a keystream. Plain random bytes: the design's
-// "never 255" came only from that generator's modulo and no peer checks it.
+// IVs are drawn from libsodium's CSPRNG, never from a time-seeded generator: a
+// predictable or repeated IV reuses a keystream. Every byte value may occur; no server
+// checks the IV's bytes.
 void CCryptor::FillRandom(uint8_t* buffer, int length) {
   if (length <= 0) return;
   crypto_support::EnsureSodium();

@@ -1,9 +1,11 @@
 // CreateCryptor: the method table, matched in a fixed order.
 #include <atomic>
+#include <iterator>
 #include <new>
 
 #include "crypto/crypto_support.h"
 #include "crypto/stream_cryptors.h"
+#include "links/wire_names.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ struct MethodRow {
   int ivLength;
 };
 
-// In the order in which the design compares the names.
+// The order in which names are compared; the first match wins.
 constexpr MethodRow kMethods[] = {
     {"none", Family::None, 16, 0},
     {"aes-256-cfb", Family::AesCfb, 32, 16},
@@ -37,6 +39,16 @@ constexpr MethodRow kMethods[] = {
     {"chacha20", Family::ChaCha20, 32, 8},
     {"chacha20-ietf", Family::ChaCha20Ietf, 32, 12},
 };
+
+// The rows are exactly the methods of the wire-name list, so the engine accepts what that
+// list promises and nothing else.
+constexpr bool RowsMatchTheWireNames() {
+  if (std::size(kMethods) != std::size(links::kCipherMethods)) return false;
+  for (const MethodRow& row : kMethods)
+    if (!links::ListsName(links::kCipherMethods, row.name)) return false;
+  return true;
+}
+static_assert(RowsMatchTheWireNames(), "the method table and links::kCipherMethods differ");
 
 std::string LowerCase(const std::string& text) {
   std::string lower(text);

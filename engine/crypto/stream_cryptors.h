@@ -137,8 +137,8 @@ class CSalsa20Criptor : public CStreamCryptor {
 };
 
 // The ChaCha20 classes hold no engine: each direction is its IV and a byte count, and a
-// call XORs the input with the keystream from that byte position on. The counts are 64-bit
-// (the design has 32-bit ones), so a long stream never wraps back onto used keystream.
+// call XORs the input with the keystream from that byte position on. The counts are 64-bit,
+// so a stream longer than 4 GiB never wraps back onto used keystream.
 class CChaCha20CryptorBase : public CStreamCryptor {
  public:
   void ResetIV() override;

@@ -6,8 +6,8 @@
 
 #include "core/engine_state.h"
 #include "core/suspicious_registry.h"
-#include "net/platform_socket.h"
-#include "net/platform_thread.h"
+#include "platform/platform_socket.h"
+#include "platform/platform_thread.h"
 
 namespace {
 constexpr auto kStopPollStep = std::chrono::milliseconds(500);
@@ -36,8 +36,8 @@ bool CTUNTAPProtoBase::StartWorker(int type) {
   const uint32_t id = start->id;
   // Entered before it can run to its end, which removes the entry under this lock.
   workers_.insert(id);
-  // The design asks for the highest priority; an unprivileged Linux process cannot raise
-  // a thread above the default, so the workers keep it.
+  // The workers run at the default priority: an unprivileged Linux process cannot raise a
+  // thread above it.
   if (StartDetachedThread(&CTUNTAPProtoBase::WorkerThread, start.get(), kGatewayThreadStack)) {
     start.release();  // the thread owns it now
     return true;

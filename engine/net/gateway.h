@@ -24,7 +24,8 @@
 #include "net/gateway_channel.h"
 #include "net/gateway_frame.h"
 
-// A channel with neither a datagram sent nor a reply received for this long is closed.
+// A channel is closed when either direction has been quiet this long: no datagram sent,
+// or no reply received (a channel that only sends, or only receives, closes too).
 constexpr int64_t kGatewayIdleSeconds = 70;
 // poll() watches at most this many channel sockets, so no gateway opens more channels.
 constexpr int kGatewayChannelLimit = 8192;

@@ -10,21 +10,20 @@
 
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
-#include "net/platform_socket.h"
+#include "platform/platform_socket.h"
+#include "net/tunnel_codec.h"
 
 namespace {
-constexpr uint16_t kPluginTcpMss = 1452;
-constexpr int kUnknownHeadLength = 30;
-constexpr int kEncryptSlack = 100;
 
 // Plug-ins may replace or release the buffer they are given, so buffers passed to them
 // come from the engine allocator and whatever the pointer holds at the end is released.
 struct PluginBuffer {
+  PluginBuffer() = default;
   explicit PluginBuffer(int size) : data(static_cast<uint8_t*>(EngineAlloc(std::max(size, 1)))) {}
   ~PluginBuffer() { EngineFree(data); }
   PluginBuffer(const PluginBuffer&) = delete;
   PluginBuffer& operator=(const PluginBuffer&) = delete;
-  uint8_t* data;
+  uint8_t* data = nullptr;
 };
 
 std::string DestinationToText(const GatewayDestination& destination) {
@@ -44,29 +43,8 @@ CGatewayChannel::CGatewayChannel(const NodeSettings& node) : node_(node) {
   obfs_ = CreatePlugin(node.obfs, node.obfsParam);
   if (!cipher_) return;
 
-  // The server description of the TCP relay: the obfuscator first without overhead, then
-  // the protocol with both overheads.
-  PluginServerInfo info;
-  info.host = node.host;
-  info.port = node.port;
-  info.parameter = node.obfsParam;
-  info.ivLength = cipher_->IVLength();
-  std::memcpy(info.iv, cipher_->EncryptionIV(), std::min<size_t>(info.ivLength, sizeof(info.iv)));
-  info.keyLength = cipher_->KeyLength();
-  std::memcpy(info.key, cipher_->Key(), std::min<size_t>(info.keyLength, sizeof(info.key)));
-  info.tcpMss = kPluginTcpMss;
-  info.headLength = kUnknownHeadLength;
-  info.bufferSize = kGatewayDatagramCapacity;
-  if (obfs_) {
-    info.sharedData = obfs_->GetSharedData();
-    info.overhead = 0;
-    obfs_->SetServerInfo(info);
-  }
-  if (protocol_) {
-    info.sharedData = protocol_->GetSharedData();
-    info.overhead = static_cast<uint16_t>((obfs_ ? obfs_->Overhead() : 0) + protocol_->Overhead());
-    protocol_->SetServerInfo(info);
-  }
+  // The same server description as the TCP relay's.
+  DescribeServerToPlugins(node, *cipher_, obfs_.get(), protocol_.get(), kGatewayDatagramCapacity);
 }
 
 CGatewayChannel::~CGatewayChannel() {
@@ -121,13 +99,12 @@ int CGatewayChannel::SendDatagram(const uint8_t* body, int length, const Gateway
                                   const sockaddr_in& server) {
   if (closed_ || socket_ < 0 || !protocol_ || !obfs_) return 0;
   PluginBuffer plain(length);
+  if (!plain.data) return -1;
   int plainLength = BuildShadowsocksPayload(body, length, frame, plain.data);
-  int preparedLength = 0;
-  if (!protocol_->ClientUdpPreEncrypt(&plain.data, plainLength, &preparedLength) || preparedLength <= 0) return 0;
-  PluginBuffer packet(preparedLength + kEncryptSlack);
-  cipher_->ResetIV();
+  PluginBuffer packet;
   int packetLength = 0;
-  cipher_->Encrypt(plain.data, preparedLength, packet.data, &packetLength);
+  if (!EncodeUdpPacket(*cipher_, *protocol_, &plain.data, plainLength, &packet.data, &packetLength)) return -1;
+  if (packetLength <= cipher_->IVLength()) return 0;  // the protocol left nothing to send
   // The socket lock is held here, so the send must not wait: a full socket queue drops
   // the datagram, as the network would.
   ssize_t sent = sendto(socket_, packet.data, packetLength, MSG_DONTWAIT | MSG_NOSIGNAL,
@@ -139,6 +116,7 @@ int CGatewayChannel::SendDatagram(const uint8_t* body, int length, const Gateway
 int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_t* frame) {
   if (closed_ || socket_ < 0) return 0;
   PluginBuffer packet(kGatewayDatagramCapacity);
+  if (!packet.data) return 0;
   sockaddr_in sender{};
   socklen_t senderLength = sizeof(sender);
   ssize_t received = recvfrom(socket_, packet.data, kGatewayDatagramCapacity, MSG_DONTWAIT,
@@ -152,16 +130,17 @@ int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_
   if (received == 0 || !SameEndpoint(sender, server)) return 0;
 
   PluginBuffer plain(kGatewayDatagramCapacity);
-  cipher_->ResetIV();
-  int plainLength = 0;
-  cipher_->Decrypt(packet.data, static_cast<int>(received), plain.data, &plainLength);
+  if (!plain.data) return 0;
   int decoded = 0;
-  if (plainLength <= 0 || !protocol_ || !protocol_->ClientUdpPostDecrypt(&plain.data, plainLength, &decoded) ||
-      decoded <= 0)
-    return 0;
-  if (decoded + 3 > kGatewayDatagramCapacity) {
+  Received step = Received::kFail;
+  if (protocol_)
+    step = DecodeUdpPacket(*cipher_, *protocol_, packet.data, static_cast<int>(received), &plain.data, &decoded);
+  if (step == Received::kNeedMore) return 0;
+  // A packet from the server's address that fails the cipher or protocol, or a reply the
+  // frame format cannot carry: the channel does not go on as if nothing had happened.
+  if (step == Received::kFail || decoded + 3 > kGatewayDatagramCapacity) {
     closed_ = true;
-    return 0;
+    return -1;
   }
   lastReceive_ = now;
   return BuildReplyFrame(plain.data, decoded, connectionId_, frame);

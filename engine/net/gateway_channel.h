@@ -56,13 +56,15 @@ class CGatewayChannel {
   void SetLastSend(int64_t now) { lastSend_ = now; }
 
   // Sends the datagram of a frame body to the server. Bytes sent; 0 when nothing was sent
-  // (channel closed, plug-ins missing, socket queue full); -1 on a socket error.
+  // (channel closed, plug-ins missing, socket queue full); -1 on a socket error, or when
+  // the protocol plug-in or memory failed (the caller then marks the channel closed).
   int SendDatagram(const uint8_t* body, int length, const GatewayFrame& frame, const sockaddr_in& server);
 
   // Receives one packet and writes the reply frame for it to `frame` (capacity
   // kGatewayReplyFrameCapacity). Returns the frame length; 0 when nothing is to be sent
-  // (nothing waiting, a stranger's packet, a plug-in or cipher rejection, a reply the
-  // frame format cannot carry); -1 when the socket failed (the channel is marked closed).
+  // (nothing waiting, a stranger's packet, an empty reply); -1 when the socket failed, the
+  // server's packet failed the cipher or protocol, or the reply is too long for a frame:
+  // the channel is then marked closed.
   int ReceiveReply(const sockaddr_in& server, int64_t now, uint8_t* frame);
 
  private:

@@ -12,6 +12,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
 #include "net/gateway_clock.h"
+#include "platform/platform_socket.h"
 
 namespace {
 constexpr int kReaderPollMs = 200;
@@ -37,23 +38,9 @@ void CSSRTCPUDPMainLoop::Worker(int type) {
     WriteReplies();
 }
 
-bool CSSRTCPUDPMainLoop::ReceiveExact(uint8_t* buffer, int length) {
-  int received = 0;
-  while (received < length) {
-    if (Stopping()) return false;
-    ssize_t n = recv(connection_.clientSocket, buffer + received, length - received, MSG_DONTWAIT);
-    if (n > 0) {
-      received += static_cast<int>(n);
-      continue;
-    }
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    // A frame may arrive in pieces; the wait is short so that a stop is seen in time.
-    pollfd p{connection_.clientSocket, POLLIN, 0};
-    if (poll(&p, 1, kReaderPollMs) < 0 && errno != EINTR) return false;
-  }
-  return true;
+bool CSSRTCPUDPMainLoop::ReceiveFrameBytes(uint8_t* buffer, int length) {
+  // A frame may arrive in pieces; the waits are short so that a stop is seen in time.
+  return ::ReceiveExact(connection_.clientSocket, buffer, length, [this] { return Stopping() ? 0 : kReaderPollMs; });
 }
 
 void CSSRTCPUDPMainLoop::ReadFrames() {
@@ -70,9 +57,9 @@ void CSSRTCPUDPMainLoop::ReadFrames() {
 
     uint8_t* const lengthField = buffer.data;
     uint8_t* const body = buffer.data + kGatewayLengthField;
-    if (!ReceiveExact(lengthField, kGatewayLengthField)) return;
+    if (!ReceiveFrameBytes(lengthField, kGatewayLengthField)) return;
     const int length = lengthField[0] | (lengthField[1] << 8);
-    if (!ReceiveExact(body, length)) return;
+    if (!ReceiveFrameBytes(body, length)) return;
 
     GatewayFrame frame;
     if (!ParseGatewayFrame(body, length, &frame) || (frame.flags & kGatewayFlagKeepAlive)) continue;
@@ -139,7 +126,8 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
       }
       if (frameLength <= 0) continue;
       node.AddDownload(frameLength);
-      connection_.sendToClient(frame.data, frameLength, kReplySendTimeoutSeconds);
+      // A frame sent in part leaves the stream out of step: the gateway ends.
+      if (connection_.sendToClient(frame.data, frameLength, kReplySendTimeoutSeconds) != frameLength) return;
     }
   }
 }

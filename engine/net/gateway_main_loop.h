@@ -22,5 +22,5 @@ class CSSRTCPUDPMainLoop : public CTUNTAPProtoBase {
   void WriteReplies();
   // Reads exactly `length` bytes from the local program; false when it closed, failed or
   // the gateway stops.
-  bool ReceiveExact(uint8_t* buffer, int length);
+  bool ReceiveFrameBytes(uint8_t* buffer, int length);
 };

@@ -2,21 +2,23 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
-#include "net/platform_thread.h"
+#include "platform/platform_thread.h"
 #include "net/ssr_client.h"
 
 namespace {
-constexpr auto kAcceptEndPause = std::chrono::milliseconds(1000);
+// The accept thread looks at its stop flag at least this often, even when the shutdown
+// that wakes it promptly does not.
+constexpr int kAcceptPollMs = 200;
 
 // Hand-over record from the accept thread to a connection thread.
 struct HandOver {
@@ -60,6 +62,36 @@ void* ConnectionThread(void* argument) {
 }
 }  // namespace
 
+struct CSSManager::AcceptSession {
+  explicit AcceptSession(int socket) : fd(socket) {}
+  std::mutex lock;
+  std::condition_variable ended;
+  int fd;             // open until the accept thread ends; kInvalidSocket after
+  bool stop = false;  // set by Close
+  bool done = false;  // the accept thread has closed fd and left
+  std::atomic<bool> serving{true};
+
+  void Stop() {
+    std::unique_lock<std::mutex> hold(lock);
+    stop = true;
+    // Wakes the accept thread at once; the socket stays the thread's to close.
+    if (fd != kInvalidSocket) shutdown(fd, SHUT_RDWR);
+    ended.wait(hold, [this] { return done; });
+  }
+  bool Stopping() {
+    std::lock_guard<std::mutex> hold(lock);
+    return stop;
+  }
+  void End() {
+    serving.store(false);
+    std::lock_guard<std::mutex> hold(lock);
+    ::close(fd);
+    fd = kInvalidSocket;
+    done = true;
+    ended.notify_all();
+  }
+};
+
 CListener::~CListener() { CloseSocket(socket_); }
 
 CSSManager& Listener() {
@@ -73,6 +105,7 @@ size_t ConnectionThreadCount() {
 }
 
 bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
+  Close();  // a service still open from before ends first
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     lastError_ = kListenerSocketFailed;
@@ -105,12 +138,18 @@ bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
     ::close(fd);
     return false;
   }
-  listenSocket_.store(fd);
-  if (!StartDetachedThread(&CSSManager::AcceptThread, this, 0)) {
+  // The thread holds its own reference: the session outlives a Close that drops it here.
+  auto session = std::make_shared<AcceptSession>(fd);
+  auto* threadReference = new std::shared_ptr<AcceptSession>(session);
+  if (!StartDetachedThread(&CSSManager::AcceptThread, threadReference, 0)) {
+    delete threadReference;
     lastError_ = kListenerThreadFailed;
-    int open = listenSocket_.exchange(kInvalidSocket);
-    if (open != kInvalidSocket) ::close(open);
+    ::close(fd);
     return false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    session_ = std::move(session);
   }
   lastError_ = kListenerOk;
   *boundPort = port;
@@ -118,27 +157,37 @@ bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
 }
 
 bool CSSManager::Close() {
-  int fd = listenSocket_.exchange(kInvalidSocket);
-  if (fd == kInvalidSocket) return false;
-  // shutdown wakes the accept thread blocked in accept(); close alone does not on Linux.
-  shutdown(fd, SHUT_RDWR);
-  ::close(fd);
-  return true;
+  std::shared_ptr<AcceptSession> session;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    session.swap(session_);
+  }
+  if (!session) return false;
+  bool wasServing = session->serving.load();
+  session->Stop();
+  return wasServing;
 }
 
-void* CSSManager::AcceptThread(void* self) {
-  auto* listener = static_cast<CSSManager*>(self);
-  // The descriptor this thread accepts on; it only changes when the listener closes.
-  int fd = listener->listenSocket_.load();
-  while (listener->listenSocket_.load() == fd && fd != kInvalidSocket) {
+bool CSSManager::IsOpen() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return session_ && session_->serving.load();
+}
+
+void* CSSManager::AcceptThread(void* reference) {
+  std::shared_ptr<AcceptSession> session = std::move(*static_cast<std::shared_ptr<AcceptSession>*>(reference));
+  delete static_cast<std::shared_ptr<AcceptSession>*>(reference);
+  const int fd = session->fd;
+  while (!session->Stopping()) {
+    pollfd ready{fd, POLLIN, 0};
+    int events = poll(&ready, 1, kAcceptPollMs);
+    if (events < 0 && errno == EINTR) continue;
+    if (events < 0 || (events > 0 && (ready.revents & POLLNVAL))) break;
+    if (events == 0) continue;
     int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      // A close by StopLocalSocksService also lands here.
-      int expected = fd;
-      if (listener->listenSocket_.compare_exchange_strong(expected, kInvalidSocket)) ::close(fd);
-      std::this_thread::sleep_for(kAcceptEndPause);
-      return nullptr;
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      // A stop by Close lands here too: the shutdown makes accept fail.
+      break;
     }
     auto* record = static_cast<HandOver*>(EngineAlloc(sizeof(HandOver)));
     if (!record) {
@@ -156,5 +205,6 @@ void* CSSManager::AcceptThread(void* self) {
       EngineFree(record);
     }
   }
+  session->End();
   return nullptr;
 }

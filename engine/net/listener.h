@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "net/socket_base.h"
 
@@ -25,17 +27,25 @@ class CSSManager : public CListener {
   // Binds 127.0.0.1:port (moving upward on a busy port while tryNextPort is set), listens
   // and starts the accept thread. On success *boundPort is the port bound.
   bool Open(uint16_t port, uint16_t* boundPort);
-  // Closes the listening socket; the accept thread then ends. False when it was closed.
+  // Stops the accept thread and returns once it has closed its socket and ended, so a
+  // following Open never shares anything with it. False when nothing was open.
   bool Close();
-  bool IsOpen() const { return listenSocket_.load() != kInvalidSocket; }
+  // True while an accept thread serves (it ends on its own when accept fails).
+  bool IsOpen() const;
   int32_t LastError() const { return lastError_; }
 
   bool tryNextPort = true;
   int32_t bindAttempts = 100;
 
+  // One opening of the service: the listening socket and its accept thread's state. The
+  // accept thread owns the socket and is the only one to close it, so its number cannot
+  // pass to a new listener while anything here still uses it.
+  struct AcceptSession;
+
  private:
-  static void* AcceptThread(void* self);
-  std::atomic<int> listenSocket_{kInvalidSocket};
+  static void* AcceptThread(void* session);
+  mutable std::mutex lock_;
+  std::shared_ptr<AcceptSession> session_;
   int32_t lastError_ = kListenerOk;
 };
 

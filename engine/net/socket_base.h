@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "net/platform_socket.h"
+#include "platform/platform_socket.h"
 
 class CSocketBase {
  public:

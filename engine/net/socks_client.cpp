@@ -1,9 +1,11 @@
 #include "net/socks_client.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -33,21 +35,9 @@ int CSocksClient::Run() {
 bool CSocksClient::ReceiveExactFromClient(uint8_t* buffer, int length) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(kHandshakeTimeoutSeconds);
-  int received = 0;
-  while (received < length) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    ssize_t n = recv(clientSocket_, buffer + received, length - received, MSG_DONTWAIT);
-    if (n > 0) {
-      received += static_cast<int>(n);
-      continue;
-    }
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (WaitReadable(clientSocket_, static_cast<int>(left)) <= 0) return false;
-  }
-  return true;
+  return ReceiveExact(clientSocket_, buffer, length, [&] {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+  });
 }
 
 bool CSocksClient::SendSocks5Reply(uint8_t reply, uint32_t address, uint16_t port) {
@@ -228,15 +218,36 @@ int CSocksClient::HandleBind(bool socks5) {
   }
 
   // The request names the peer it expects; connections from anyone else are turned away
-  // while the wait goes on.
+  // while the wait goes on. The wait also ends when the service stops or the local
+  // program goes away, so that no connection outlives either.
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(kBindWaitSeconds);
+  bool watchClient = true;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || WaitReadable(listenSocket, static_cast<int>(left)) <= 0) {
+    // A negative descriptor is skipped by poll.
+    pollfd waits[2] = {{listenSocket, POLLIN, 0}, {watchClient ? clientSocket_ : -1, POLLIN, 0}};
+    if (left <= 0 || !EngineRunning()) {
       CloseSocket(listenSocket);
       return 0;
     }
+    int ready = poll(waits, 2, static_cast<int>(std::min<int64_t>(left, kBindStepMs)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;
+    if (ready > 0 && waits[1].revents) {
+      char byte;
+      ssize_t peeked = recv(clientSocket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        ready = -1;  // the local program went away
+      } else if (peeked > 0) {
+        watchClient = false;  // bytes sent early stay queued for the relay
+      }
+    }
+    if (ready < 0 || (waits[0].revents & (POLLERR | POLLNVAL))) {
+      CloseSocket(listenSocket);
+      return 0;
+    }
+    if (!(waits[0].revents & POLLIN)) continue;
     sockaddr_in peer{};
     socklen_t peerLength = sizeof(peer);
     int accepted = accept4(listenSocket, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);

@@ -31,6 +31,8 @@ constexpr uint16_t kGatewayPort = 7300;
 
 constexpr int kHandshakeTimeoutSeconds = 5;
 constexpr int kBindWaitSeconds = 120;
+// A BIND wait looks at the service and the local program this often.
+constexpr int kBindStepMs = 200;
 
 class CSocksClient : public CSocketBase {
  public:

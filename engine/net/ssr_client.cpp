@@ -12,12 +12,10 @@
 #include "core/engine_state.h"
 #include "core/name_cache.h"
 #include "net/gateway_main_loop.h"
+#include "net/tunnel_codec.h"
 #include "plugins/plugin_shared.h"
 
 namespace {
-constexpr uint16_t kPluginTcpMss = 1452;
-constexpr int kUnknownHeadLength = 30;
-
 int64_t TickMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -122,26 +120,7 @@ int CSSRCLient::Run() {
   protocol_ = CreatePlugin(node_.protocol, node_.protocolParam);
   obfs_ = CreatePlugin(node_.obfs, node_.obfsParam);
   if (!protocol_ || !obfs_) return 0;
-
-  PluginServerInfo info;
-  info.host = node_.host;
-  info.port = node_.port;
-  info.parameter = node_.obfsParam;
-  info.ivLength = cipher_->IVLength();
-  std::memcpy(info.iv, cipher_->EncryptionIV(), std::min<size_t>(info.ivLength, sizeof(info.iv)));
-  info.keyLength = cipher_->KeyLength();
-  std::memcpy(info.key, cipher_->Key(), std::min<size_t>(info.keyLength, sizeof(info.key)));
-  info.tcpMss = kPluginTcpMss;
-  info.headLength = kUnknownHeadLength;
-  info.bufferSize = kRelayChunk;
-
-  info.sharedData = obfs_->GetSharedData();
-  info.overhead = 0;
-  obfs_->SetServerInfo(info);
-  info.sharedData = protocol_->GetSharedData();
-  info.overhead = static_cast<uint16_t>(obfs_->Overhead() + protocol_->Overhead());
-  protocol_->SetServerInfo(info);
-
+  DescribeServerToPlugins(node_, *cipher_, obfs_.get(), protocol_.get(), kRelayChunk);
   return CSocksClient::Run();
 }
 
@@ -177,75 +156,88 @@ int CSSRCLient::ConnectTarget() {
   bool replied = socksVersion_ == 5 ? SendSocks5Reply(kSocks5Succeeded, local.sin_addr.s_addr, local.sin_port)
                                     : SendSocks4Reply(kSocks4Granted, local.sin_addr.s_addr, local.sin_port);
   if (!replied) return 0;
-  return SendData(serverSocket_, header, headerLength, kHeaderSendTimeoutSeconds) > 0 ? 1 : 0;
+  return SendData(serverSocket_, header, headerLength, kHeaderSendTimeoutSeconds) >= 0 ? 1 : 0;
 }
 
 int CSSRCLient::SendData(int socket, const uint8_t* data, int length, int timeout) {
-  if (!data) return 0;
-  if (!(encryptionEnabled_ && socket == serverSocket_)) return SendAll(socket, data, length, timeout);
+  if (!data || length < 0) return -1;
+  auto sendWhole = [&](const uint8_t* bytes, int count) {
+    return SendAll(socket, bytes, count, timeout) == count ? count : -1;
+  };
+  if (!(encryptionEnabled_ && socket == serverSocket_)) return length > 0 ? sendWhole(data, length) : 0;
 
   // Plug-ins may replace these buffers, so they come from the engine allocator and
   // whatever the pointers hold afterwards is released here.
   auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, 1)));
-  if (!plain) return 0;
+  if (!plain) return -1;
   std::memcpy(plain, data, length);
   int plainLength = 0;
-  protocol_->ClientPreEncrypt(&plain, length, &plainLength);
+  if (!protocol_->ClientPreEncrypt(&plain, length, &plainLength)) {
+    EngineFree(plain);
+    return -1;
+  }
 
   int capacity = plainLength + 100;
   auto* wire = static_cast<uint8_t*>(EngineAlloc(capacity));
   if (!wire) {
     EngineFree(plain);
-    return 0;
+    return -1;
   }
   int wireLength = plainLength;
   if (plainLength >= 1) cipher_->Encrypt(plain, plainLength, wire, &wireLength);
   EngineFree(plain);
 
   int encodedLength = 0;
-  obfs_->ClientEncode(&wire, wireLength, capacity, &encodedLength);
-  int result = 0;
-  if (encodedLength > 0) result = SendAll(socket, wire, encodedLength, timeout);
+  int result = -1;
+  if (obfs_->ClientEncode(&wire, wireLength, capacity, &encodedLength)) {
+    result = encodedLength > 0 ? sendWhole(wire, encodedLength) : 0;
+  }
   EngineFree(wire);
   return result;
 }
 
-int CSSRCLient::ReceiveData(int socket, RelayBuffer& buffer, int capacity, int* sendBack, int timeout) {
+Received CSSRCLient::ReceiveData(int socket, RelayBuffer& buffer, int capacity, int* length, int* sendBack,
+                                 int timeout) {
+  *length = 0;
   *sendBack = 0;
   const bool decode = encryptionEnabled_ && socket == serverSocket_;
   if (!decode) {
     int received = Receive(socket, buffer.data, capacity, timeout);
-    return received > 0 ? received : -1;
+    if (received <= 0) return Received::kFail;
+    *length = received;
+    return Received::kData;
   }
   auto* work = static_cast<uint8_t*>(EngineAlloc(capacity));
-  if (!work) return 0;
+  if (!work) return Received::kFail;
   int received = Receive(socket, work, capacity, timeout);
   if (received <= 0) {
     EngineFree(work);
-    return -1;
+    return Received::kFail;
   }
   int decoded = 0;
-  if (!obfs_->ClientDecode(&work, received, capacity, &decoded, sendBack) || decoded <= 0) {
+  Received step = obfs_->ClientDecode(&work, received, capacity, &decoded, sendBack);
+  if (step != Received::kData) {
     EngineFree(work);
-    return 0;
+    return step;
   }
   auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(decoded, capacity)));
   if (!plain) {
     EngineFree(work);
-    return 0;
+    return Received::kFail;
   }
   int plainLength = 0;
   cipher_->Decrypt(work, decoded, plain, &plainLength);
   EngineFree(work);
   int delivered = 0;
-  bool ok = plainLength > 0 && protocol_->ClientPostDecrypt(&plain, plainLength, &delivered);
-  if (!ok || delivered <= 0 || !buffer.Reserve(delivered)) {
-    EngineFree(plain);
-    return 0;
+  // No plain bytes yet: the server's IV is still incomplete.
+  step = plainLength > 0 ? protocol_->ClientPostDecrypt(&plain, plainLength, &delivered) : Received::kNeedMore;
+  if (step == Received::kData && !buffer.Reserve(delivered)) step = Received::kFail;
+  if (step == Received::kData) {
+    std::memcpy(buffer.data, plain, delivered);
+    *length = delivered;
   }
-  std::memcpy(buffer.data, plain, delivered);
   EngineFree(plain);
-  return delivered;
+  return step;
 }
 
 int CSSRCLient::RelayTcp() {
@@ -266,15 +258,20 @@ int CSSRCLient::RelayTcp() {
       if (!(sockets[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
       const bool fromServer = i == 1;
       int sendBack = 0;
-      int n = ReceiveData(sockets[i].fd, relayBuffer, kRelayChunk, &sendBack, kRelayIoTimeoutSeconds);
-      if (sendBack) SendData(serverSocket_, relayBuffer.data, 0, kSendBackTimeoutSeconds);
-      if (n < 0) return 1;
-      if (n == 0) continue;
+      int n = 0;
+      Received step = ReceiveData(sockets[i].fd, relayBuffer, kRelayChunk, &n, &sendBack, kRelayIoTimeoutSeconds);
+      // A closed or failed socket ends the relay, and so does a rejected server stream:
+      // bytes after a lost packet would reach the local program out of step.
+      if (step == Received::kFail) return 1;
+      // The obfuscator answers the server's handshake with an empty send.
+      if (sendBack && SendData(serverSocket_, relayBuffer.data, 0, kSendBackTimeoutSeconds) < 0) return 1;
+      if (step == Received::kNeedMore) continue;
       if (fromServer) {
         node.AddDownload(n);
-        SendData(clientSocket_, relayBuffer.data, n, kRelayIoTimeoutSeconds);
+        if (SendData(clientSocket_, relayBuffer.data, n, kRelayIoTimeoutSeconds) < 0) return 1;
       } else {
         int sent = SendData(serverSocket_, relayBuffer.data, n, kRelayIoTimeoutSeconds);
+        if (sent < 0) return 1;
         if (sent > 0) node.AddUpload(sent);
       }
     }

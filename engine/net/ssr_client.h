@@ -55,6 +55,11 @@ class CSSRCLient : public CSSCLient {
   int Run() override;
 
  protected:
+  // Sends `length` bytes to `socket`; towards the server through protocol plug-in, cipher
+  // and obfuscator. Returns the bytes that went on the wire (> 0), 0 when the plug-ins
+  // hold everything back for now (a TLS handshake in progress), -1 when the send failed
+  // or timed out part-way or a plug-in could not build its output: the stream is then
+  // out of step and the relay must end.
   int SendData(int socket, const uint8_t* data, int length, int timeout) override;
   int ConnectTarget() override;
   int RelayTcp() override;
@@ -63,14 +68,16 @@ class CSSRCLient : public CSSCLient {
   // A datagram of the local program (without its 3-byte SOCKS header) as one encrypted
   // packet with a fresh IV to the server; bytes sent or -1.
   int SendDatagram(const uint8_t* datagram, int length);
-  // A packet of the server decoded into a SOCKS datagram (00 00 00 in front) in `out`;
-  // its length, 0 when a plug-in rejects it.
-  int DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out);
+  // A packet of the server decoded into a SOCKS datagram (00 00 00 in front) in `out`
+  // (*datagramLength bytes). kFail for a packet the cipher or protocol rejects.
+  Received DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength);
   int RunGateway() override;
 
-  // The relay's receive step: returns the bytes now in `buffer` for delivery (> 0), 0 when
-  // there is nothing to deliver yet, -1 when the socket closed or failed.
-  int ReceiveData(int socket, RelayBuffer& buffer, int capacity, int* sendBack, int timeout);
+  // The relay's receive step on the bytes waiting on `socket`. kData: *length bytes in
+  // `buffer` to deliver; kNeedMore: nothing to deliver yet; kFail: the socket closed or
+  // failed, or the server's stream was rejected (a failed check, a malformed packet, no
+  // memory) and is out of step: the relay ends.
+  Received ReceiveData(int socket, RelayBuffer& buffer, int capacity, int* length, int* sendBack, int timeout);
 
   std::unique_ptr<CObfs> protocol_;
   std::unique_ptr<CObfs> obfs_;

@@ -12,6 +12,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
 #include "net/ssr_client.h"
+#include "net/tunnel_codec.h"
 
 namespace {
 constexpr int kDatagramCapacity = 65507;
@@ -52,39 +53,31 @@ int CSSRCLient::SendDatagram(const uint8_t* datagram, int length) {
   auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, 1)));
   if (!plain) return -1;
   std::memcpy(plain, datagram, length);
-  int plainLength = 0;
-  protocol_->ClientUdpPreEncrypt(&plain, length, &plainLength);
-  auto* packet = static_cast<uint8_t*>(EngineAlloc(plainLength + 100));
-  if (!packet) {
-    EngineFree(plain);
-    return -1;
-  }
-  cipher_->ResetIV();
+  uint8_t* packet = nullptr;
   int packetLength = 0;
-  cipher_->Encrypt(plain, plainLength, packet, &packetLength);
+  bool encoded = EncodeUdpPacket(*cipher_, *protocol_, &plain, length, &packet, &packetLength);
   EngineFree(plain);
+  if (!encoded) return -1;
   int sent = SendTo(serverSocket_, packet, packetLength, reinterpret_cast<const sockaddr*>(&serverAddress_),
                     sizeof(serverAddress_), kDatagramTimeoutSeconds);
   EngineFree(packet);
   return sent;
 }
 
-int CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out) {
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(kDatagramCapacity));
-  if (!plain) return 0;
-  cipher_->ResetIV();
-  int plainLength = 0;
-  cipher_->Decrypt(packet, length, plain, &plainLength);
+Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength) {
+  *datagramLength = 0;
+  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, kDatagramCapacity)));
+  if (!plain) return Received::kFail;
   int decoded = 0;
-  bool ok = plainLength > 0 && protocol_->ClientUdpPostDecrypt(&plain, plainLength, &decoded);
-  if (!ok || decoded <= 0 || !out.Reserve(decoded + kSocksUdpHeader)) {
-    EngineFree(plain);
-    return 0;
+  Received step = DecodeUdpPacket(*cipher_, *protocol_, packet, length, &plain, &decoded);
+  if (step == Received::kData && !out.Reserve(decoded + kSocksUdpHeader)) step = Received::kFail;
+  if (step == Received::kData) {
+    std::memset(out.data, 0, kSocksUdpHeader);
+    std::memcpy(out.data + kSocksUdpHeader, plain, decoded);
+    *datagramLength = decoded + kSocksUdpHeader;
   }
-  std::memset(out.data, 0, kSocksUdpHeader);
-  std::memcpy(out.data + kSocksUdpHeader, plain, decoded);
   EngineFree(plain);
-  return decoded + kSocksUdpHeader;
+  return step;
 }
 
 int CSSRCLient::RelayUdp() {
@@ -123,9 +116,13 @@ int CSSRCLient::RelayUdp() {
     if (sockets[1].revents) {
       int n = ReceiveFrom(serverSocket_, buffer.data, kDatagramCapacity, nullptr, nullptr, kDatagramTimeoutSeconds);
       if (n <= 0) break;
-      int datagram = DecodeDatagram(buffer.data, n, reply);
-      if (datagram > kDatagramCapacity) break;
-      if (datagram > 0) {
+      int datagram = 0;
+      // The server's socket is connected, so its packets come from the server alone: one
+      // that fails the cipher or protocol means a server or path that does not speak this
+      // association's settings, and the association ends rather than drop replies silently.
+      Received step = DecodeDatagram(buffer.data, n, reply, &datagram);
+      if (step == Received::kFail || datagram > kDatagramCapacity) break;
+      if (step == Received::kData) {
         node.AddDownload(datagram);
         if (SendTo(clientUdpSocket_, reply.data, datagram, reinterpret_cast<const sockaddr*>(&clientUdpAddress_),
                    sizeof(clientUdpAddress_), kDatagramTimeoutSeconds) < 0)

@@ -70,15 +70,15 @@ bool CObfs::ClientEncode(uint8_t** buffer, int length, int capacity, int* outLen
   return true;
 }
 
-bool CObfs::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
-  *outLength = length;
+Received CObfs::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
+  *outLength = length > 0 ? length : 0;
   if (sendBack) *sendBack = 0;
-  return true;
+  return ReceivedOutcome(true, *outLength);
 }
 
-bool CObfs::ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) {
-  *outLength = length;
-  return true;
+Received CObfs::ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) {
+  *outLength = length > 0 ? length : 0;
+  return ReceivedOutcome(true, *outLength);
 }
 
 bool CObfs::ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength) {
@@ -86,9 +86,10 @@ bool CObfs::ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength) {
   return true;
 }
 
-bool CObfs::ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) {
-  *outLength = length;
-  return true;
+Received CObfs::ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) {
+  // A datagram is whole: an empty one carries no address header and is malformed.
+  *outLength = length > 0 ? length : 0;
+  return ReceivedOutcome(length > 0, *outLength);
 }
 
 void CObfs::SetServerInfo(const PluginServerInfo& info) {

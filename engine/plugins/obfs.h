@@ -8,13 +8,31 @@
 // EngineAlloc (ClientEncode/ClientDecode: with `capacity` bytes of room). A plug-in may
 // replace the buffer (EngineAlloc/EngineRealloc the new one, EngineFree the old one, store
 // the new address through `buffer`); the caller then owns and EngineFrees whatever
-// *buffer points to. *outLength is the number of valid bytes; 0 means nothing to pass on
-// now. A false result from ClientDecode/ClientPostDecrypt rejects the received bytes.
+// *buffer points to. *outLength is the number of valid bytes.
+//
+// The receive steps (ClientDecode, ClientPostDecrypt, ClientUdpPostDecrypt) say what they
+// made of the bytes with a Received outcome; the send steps return false when they could
+// not build their output (no memory), and the connection then ends.
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+
+// The outcome of a receive step.
+enum class Received {
+  kData,      // *outLength > 0 bytes to pass on
+  kNeedMore,  // nothing to pass on yet: the plug-in holds an incomplete packet or record,
+              // or the bytes were a handshake
+  kFail,      // rejected (failed checksum or HMAC, malformed packet, no memory): the
+              // stream is out of step and the connection must end; *outLength is 0
+};
+
+// The outcome for a step that succeeded (ok) with `length` bytes out, or failed.
+inline Received ReceivedOutcome(bool ok, int length) {
+  if (!ok) return Received::kFail;
+  return length > 0 ? Received::kData : Received::kNeedMore;
+}
 
 class CVerifyData {
  public:
@@ -31,8 +49,8 @@ class CAuthData : public CVerifyData {
   // Draws 8 client-id bytes and a connection id, keeping its low 24 bits. The caller
   // holds PluginSharedDataLock().
   void Regenerate() override;
-  // Regenerates when the connection id is above 0xFF000000. Takes the lock itself (the
-  // design leaves this unlocked; the lock only removes a data race on the client id).
+  // Regenerates when the connection id is above 0xFF000000. Takes the lock itself, which
+  // keeps concurrent connections from a data race on the client id.
   void RegenerateIfExhausted();
   // Atomic increment of the connection id; returns the new value.
   uint32_t NextConnectionId();
@@ -42,7 +60,7 @@ class CAuthData : public CVerifyData {
   uint32_t connectionId = 0;
 };
 
-// The shared-data lock of the design: guards creation and regeneration of CAuthData.
+// The shared-data lock: guards creation and regeneration of CAuthData.
 std::mutex& PluginSharedDataLock();
 
 struct PluginServerInfo {
@@ -77,10 +95,10 @@ class CObfs {
 
   virtual bool ClientPreEncrypt(uint8_t** buffer, int length, int* outLength);
   virtual bool ClientEncode(uint8_t** buffer, int length, int capacity, int* outLength);
-  virtual bool ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack);
-  virtual bool ClientPostDecrypt(uint8_t** buffer, int length, int* outLength);
+  virtual Received ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack);
+  virtual Received ClientPostDecrypt(uint8_t** buffer, int length, int* outLength);
   virtual bool ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength);
-  virtual bool ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength);
+  virtual Received ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength);
   virtual CAuthData* InitSharedData() { return nullptr; }
 
   // Copies the connection's server description in (done once by the relay at set-up).

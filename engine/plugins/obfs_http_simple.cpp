@@ -142,10 +142,11 @@ bool CObfsHttpSimple::ClientEncode(uint8_t** buffer, int length, int capacity, i
   if (length < headBytes) headBytes = length;
   if (headBytes < 0) headBytes = 0;
   std::string head = BuildRequestHead(*buffer, headBytes);
-  // The design's room is L + 4096; a longer head (very long host lists or custom headers)
+  // The usual room is L + 4096; a longer head (very long host lists or custom headers)
   // gets the room it needs.
   size_t total = head.size() + static_cast<size_t>(length - headBytes);
   uint8_t* out = NewPluginBuffer(std::max(total, static_cast<size_t>(length) + kRequestHeadRoom));
+  if (!out) return false;
   std::memcpy(out, head.data(), head.size());
   if (length > headBytes) std::memcpy(out + head.size(), *buffer + headBytes, static_cast<size_t>(length - headBytes));
   ReplacePluginBuffer(buffer, out);
@@ -154,11 +155,11 @@ bool CObfsHttpSimple::ClientEncode(uint8_t** buffer, int length, int capacity, i
   return true;
 }
 
-bool CObfsHttpSimple::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
+Received CObfsHttpSimple::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
   if (sendBack) *sendBack = 0;
   if (responseReceived_) {
-    *outLength = length;
-    return true;
+    *outLength = std::max(length, 0);
+    return ReceivedOutcome(true, *outLength);
   }
   *outLength = 0;
   size_t searchFrom = partialHead_.size() >= 3 ? partialHead_.size() - 3 : 0;
@@ -168,9 +169,9 @@ bool CObfsHttpSimple::ClientDecode(uint8_t** buffer, int length, int capacity, i
   if (at == partialHead_.end()) {
     if (partialHead_.size() > kMaxResponseHead) {
       partialHead_.clear();
-      return false;
+      return Received::kFail;
     }
-    return true;  // held until the head is complete
+    return Received::kNeedMore;  // held until the head is complete
   }
   responseReceived_ = true;
   size_t bodyStart = static_cast<size_t>(at - partialHead_.begin()) + 4;
@@ -180,7 +181,7 @@ bool CObfsHttpSimple::ClientDecode(uint8_t** buffer, int length, int capacity, i
   *outLength = static_cast<int>(bodyLength);
   partialHead_.clear();
   partialHead_.shrink_to_fit();
-  return true;
+  return ReceivedOutcome(true, *outLength);
 }
 
 // ---- random_head ----
@@ -207,6 +208,7 @@ bool CObfsRandomHead::ClientEncode(uint8_t** buffer, int length, int capacity, i
     int randomLength = static_cast<int>(RandomBelow(96));
     int preambleLength = randomLength + 8;
     uint8_t* preamble = NewPluginBuffer(static_cast<size_t>(preambleLength));
+    if (!preamble) return false;
     RandomBytes(preambleLength, preamble);
     uint32_t crc = 0xFFFFFFFFu ^ Crc32(preamble, static_cast<size_t>(randomLength + 4));
     PutLittleEndian32(preamble + randomLength + 4, crc);
@@ -232,6 +234,7 @@ bool CObfsRandomHead::ClientEncode(uint8_t** buffer, int length, int capacity, i
   if (pendingLength_ > 0) {
     int total = pendingLength_ + length;
     uint8_t* out = NewPluginBuffer(static_cast<size_t>(total));
+    if (!out) return false;
     std::memcpy(out, pending_, static_cast<size_t>(pendingLength_));
     if (length > 0) std::memcpy(out + pendingLength_, *buffer, static_cast<size_t>(length));
     ReplacePluginBuffer(buffer, out);
@@ -243,14 +246,15 @@ bool CObfsRandomHead::ClientEncode(uint8_t** buffer, int length, int capacity, i
   return true;
 }
 
-bool CObfsRandomHead::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
+Received CObfsRandomHead::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
   if (!responseReceived_) {
+    // The server's first bytes are its random preamble, answered with an empty send.
     responseReceived_ = true;
     *outLength = 0;
     if (sendBack) *sendBack = 1;
-    return true;
+    return Received::kNeedMore;
   }
   if (sendBack) *sendBack = 0;
-  *outLength = length;
-  return true;
+  *outLength = std::max(length, 0);
+  return ReceivedOutcome(true, *outLength);
 }

@@ -13,10 +13,10 @@ class CObfsHttpSimple : public CObfs {
   CObfsHttpSimple(const std::string& name, const std::string& parameter);
   void Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) override;
   bool ClientEncode(uint8_t** buffer, int length, int capacity, int* outLength) override;
-  bool ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) override;
+  Received ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) override;
 
   // Received bytes of an incomplete response head are kept up to this many; beyond it
-  // the read fails and they are dropped (the design drops them at once, which loses the
+  // the read fails and they are dropped (dropping them at once would lose the
   // start of the stream when the head is split inside "\r\n\r\n").
   static constexpr size_t kMaxResponseHead = 64 * 1024;
   // Host used when neither the obfuscation parameter nor the server host gives one.
@@ -42,7 +42,7 @@ class CObfsRandomHead : public CObfsHttpSimple {
   ~CObfsRandomHead() override;
   void Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) override;
   bool ClientEncode(uint8_t** buffer, int length, int capacity, int* outLength) override;
-  bool ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) override;
+  Received ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) override;
 
  private:
   void ReleasePending();

@@ -165,6 +165,7 @@ bool CObfsTls12TickAuth::ClientEncode(uint8_t** buffer, int length, int capacity
     size_t remaining = static_cast<size_t>(length);
     size_t maxRecords = 5 + remaining / 100 + 2;
     uint8_t* out = NewPluginBuffer(std::max(remaining + 4096, remaining + 5 * maxRecords));
+    if (!out) return false;
     const uint8_t* in = *buffer;
     size_t produced = 0;
     auto emit = [&](size_t size) {
@@ -186,8 +187,8 @@ bool CObfsTls12TickAuth::ClientEncode(uint8_t** buffer, int length, int capacity
     return true;
   }
   if (length > 0) {
-    // One record for the whole input, as designed; an input beyond the record length
-    // field's 65535 bytes is split, since a single record cannot carry it.
+    // One record for the whole input, as the server reads it; an input beyond the record
+    // length field's 65535 bytes is split, since a single record cannot carry it.
     for (size_t offset = 0; offset < static_cast<size_t>(length); offset += kMaxRecordData) {
       AppendRecord(sendBuffer_, *buffer + offset, std::min(kMaxRecordData, static_cast<size_t>(length) - offset));
     }
@@ -213,6 +214,7 @@ bool CObfsTls12TickAuth::ClientEncode(uint8_t** buffer, int length, int capacity
     return true;
   }
   uint8_t* out = NewPluginBuffer(output.size());
+  if (!out) return false;
   std::memcpy(out, output.data(), output.size());
   ReplacePluginBuffer(buffer, out);
   *outLength = static_cast<int>(output.size());
@@ -234,13 +236,25 @@ bool CObfsTls12TickAuth::DecodeApplicationData(uint8_t** buffer, int* outLength)
     size_t size = GetBigEndian16(record + 3);
     if (receiveBuffer_.size() - consumed < size + 5) break;
     if (!out) out = NewPluginBuffer(outCapacity);
-    if (produced + size > outCapacity) {
+    if (out && produced + size > outCapacity) {
       outCapacity += std::max(kDecodeOutputStep, size);
-      out = static_cast<uint8_t*>(EngineRealloc(out, outCapacity));
+      auto* grown = static_cast<uint8_t*>(EngineRealloc(out, outCapacity));
+      if (!grown) EngineFree(out);
+      out = grown;
+    }
+    if (!out) {
+      ok = false;
+      break;
     }
     std::memcpy(out + produced, record + 5, size);
     produced += size;
     consumed += size + 5;
+  }
+  if (!ok) {
+    // A record that is not application data, or no memory: the stream is out of step.
+    EngineFree(out);
+    receiveBuffer_.clear();
+    return false;
   }
   receiveBuffer_.erase(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
   if (produced > 0) {
@@ -249,7 +263,7 @@ bool CObfsTls12TickAuth::DecodeApplicationData(uint8_t** buffer, int* outLength)
     EngineFree(out);
   }
   *outLength = static_cast<int>(produced);
-  return ok;
+  return true;
 }
 
 bool CObfsTls12TickAuth::VerifyServerHandshake(int* outLength, int* sendBack) {
@@ -281,7 +295,7 @@ bool CObfsTls12TickAuth::VerifyServerHandshake(int* outLength, int* sendBack) {
   return true;
 }
 
-bool CObfsTls12TickAuth::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
+Received CObfsTls12TickAuth::ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) {
   int ignored = 0;
   if (!sendBack) sendBack = &ignored;
   *sendBack = 0;
@@ -290,13 +304,19 @@ bool CObfsTls12TickAuth::ClientDecode(uint8_t** buffer, int length, int capacity
   if (receiveBuffer_.size() > kMaxReceiveBuffer) {
     receiveBuffer_.clear();
     receiveBuffer_.shrink_to_fit();
-    return false;
+    return Received::kFail;
   }
-  if (handshakeState_ & kServerVerified) return DecodeApplicationData(buffer, outLength);
-  if (!VerifyServerHandshake(outLength, sendBack)) return false;
-  // Records that arrived behind the handshake are decoded now. The design leaves them for
-  // the next call, which comes only with the server's next bytes: a reply that arrived
-  // together with the handshake (fastauth makes that likely) would wait indefinitely.
-  if ((handshakeState_ & kServerVerified) && !receiveBuffer_.empty()) return DecodeApplicationData(buffer, outLength);
-  return true;
+  if (handshakeState_ & kServerVerified) {
+    bool ok = DecodeApplicationData(buffer, outLength);
+    return ReceivedOutcome(ok, *outLength);
+  }
+  if (!VerifyServerHandshake(outLength, sendBack)) return Received::kFail;
+  // Records that arrived behind the handshake are decoded now. Left for the next call,
+  // which comes only with the server's next bytes, a reply that arrived together with the
+  // handshake (fastauth makes that likely) would wait indefinitely.
+  if ((handshakeState_ & kServerVerified) && !receiveBuffer_.empty()) {
+    bool ok = DecodeApplicationData(buffer, outLength);
+    return ReceivedOutcome(ok, *outLength);
+  }
+  return Received::kNeedMore;
 }

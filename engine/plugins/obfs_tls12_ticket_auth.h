@@ -15,7 +15,7 @@ class CObfsTls12TickAuth : public CObfsBase {
   CObfsTls12TickAuth(const std::string& name, const std::string& parameter);
   void Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) override;
   bool ClientEncode(uint8_t** buffer, int length, int capacity, int* outLength) override;
-  bool ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) override;
+  Received ClientDecode(uint8_t** buffer, int length, int capacity, int* outLength, int* sendBack) override;
 
   enum HandshakeBits : int {
     kHelloSent = 1,
@@ -26,7 +26,7 @@ class CObfsTls12TickAuth : public CObfsBase {
   static constexpr int kTlsOverhead = 5;
   static constexpr int kFinishedLength = 43;
   // Received bytes held (waiting for a record, or rejected) are capped; beyond this the
-  // read fails and they are dropped (the design lets them grow without bound).
+  // read fails and they are dropped, so a peer cannot make them grow without bound.
   static constexpr size_t kMaxReceiveBuffer = 256 * 1024;
 
   // For tests.

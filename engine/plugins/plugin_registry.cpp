@@ -1,6 +1,10 @@
 // CreatePlugin: the one table of plug-in names.
 #include <strings.h>
 
+#include <iterator>
+
+#include "links/wire_names.h"
+
 #include "plugins/obfs.h"
 #include "plugins/obfs_http_simple.h"
 #include "plugins/obfs_tls12_ticket_auth.h"
@@ -22,8 +26,8 @@ std::unique_ptr<CObfs> MakeNamed(const char* name, const std::string& parameter)
   return std::make_unique<T>(name, parameter);
 }
 
-// The order of the design's table; the stored name is the table's spelling.
-const PluginEntry kPlugins[] = {
+// The stored name is the table's spelling, whatever the caller's case.
+constexpr PluginEntry kPlugins[] = {
     {"origin",
      [](const char*, const std::string&) -> std::unique_ptr<CObfs> { return std::make_unique<CProtocolOrigin>(); }},
     {"auth_sha1_v4", MakeNamed<CProtocol_auth_sha1_v4>},
@@ -38,10 +42,20 @@ const PluginEntry kPlugins[] = {
     {"tls1.2_ticket_fastauth", MakeNamed<CObfsTls12TickAuth>},
 };
 
+// The entries are exactly the protocol and obfuscator names of the wire-name list.
+constexpr bool EntriesMatchTheWireNames() {
+  if (std::size(kPlugins) != std::size(links::kProtocolPlugins) + std::size(links::kObfsPlugins)) return false;
+  for (const PluginEntry& entry : kPlugins) {
+    if (!links::ListsName(links::kProtocolPlugins, entry.name) && !links::ListsName(links::kObfsPlugins, entry.name))
+      return false;
+  }
+  return true;
+}
+static_assert(EntriesMatchTheWireNames(), "the plug-in table and links::kProtocolPlugins/kObfsPlugins differ");
+
 }  // namespace
 
 std::unique_ptr<CObfs> CreatePlugin(const std::string& name, const std::string& parameter) {
-  // The design builds the CRC-32 table here first; zlib's table is static.
   for (const PluginEntry& entry : kPlugins) {
     if (strcasecmp(name.c_str(), entry.name) == 0) {
       return entry.create ? entry.create(entry.name, parameter) : nullptr;

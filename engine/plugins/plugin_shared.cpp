@@ -36,9 +36,9 @@ void DrawRaw(uint8_t* buffer, size_t length) {
   randombytes_buf(buffer, length);
 }
 
-// The designed xorshift128+ state: s0 = 0x10000000, s1 = 0xFFFFFFFF at load time.
-// The design leaves it unlocked; a mutex keeps concurrent callers from a data race
-// without changing the sequence any single caller sees.
+// The xorshift128+ state starts at s0 = 0x10000000, s1 = 0xFFFFFFFF when the library is
+// loaded, as in the client's earlier versions. A mutex keeps concurrent connections from
+// a data race without changing the sequence any single caller sees.
 constexpr uint64_t kXorShiftSeed0 = 0x10000000ULL;
 constexpr uint64_t kXorShiftSeed1 = 0xFFFFFFFFULL;
 std::mutex xorShiftLock;
@@ -51,7 +51,8 @@ void SetPluginRandomSource(PluginRandomSource source) { randomSource.store(sourc
 void RandomBytes(int length, uint8_t* buffer) {
   if (length <= 0 || !buffer) return;
   DrawRaw(buffer, static_cast<size_t>(length));
-  // Keep the designed range 0-254: a 255 is drawn again (bounded for odd test sources).
+  // Keep the range 0-254 of the client's earlier versions, so padding looks the same on
+  // the wire: a 255 is drawn again (bounded for odd test sources).
   for (int i = 0; i < length; ++i) {
     for (int tries = 0; buffer[i] == 255 && tries < 64; ++tries) DrawRaw(&buffer[i], 1);
     if (buffer[i] == 255) buffer[i] = 254;

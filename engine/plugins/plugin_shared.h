@@ -9,7 +9,8 @@
 
 // Random bytes and numbers from libsodium's CSPRNG (the wire format does not depend on
 // them). Tests may install a deterministic source through SetPluginRandomSource.
-// RandomBytes keeps the designed value range 0-254 (a drawn 255 is drawn again).
+// RandomBytes keeps the value range 0-254 of the client's earlier versions, so padding
+// looks the same on the wire (a drawn 255 is drawn again).
 void RandomBytes(int length, uint8_t* buffer);
 uint32_t RandomBelow(uint32_t n);  // 0 for n == 0
 using PluginRandomSource = void (*)(uint8_t* buffer, size_t length);

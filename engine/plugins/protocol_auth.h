@@ -14,15 +14,26 @@ class CProtocolAuth : public CObfsBase {
   bool IsAuthProtocol() const override { return true; }
   void Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) override;
 
+  // Appends the decrypted server bytes to the receive buffer and reads every complete
+  // packet out of it (ReadPacket). A packet that fails its checks rejects the stream: the
+  // buffer is dropped and nothing of this call is passed on.
+  Received ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
+
  protected:
+  // What ReadPacket made of the bytes at the front of the receive buffer.
+  struct PacketRead {
+    Received outcome = Received::kNeedMore;  // kData: a whole packet, checked (its payload may be empty)
+    size_t consumed = 0;                     // packet bytes to drop from the receive buffer
+    size_t produced = 0;                     // payload bytes written to `out`
+  };
+  // Reads the packet at `packet` (`available` > 4 bytes, the rest of the receive buffer)
+  // and writes its payload to `out`, which has room for `available` bytes.
+  virtual PacketRead ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) = 0;
+
   // The shared identity this connection uses (the one handed over in the server
   // information, else the process-wide one).
   CAuthData* AuthData();
   void ClearReceiveBuffer();
-  // The end of every ClientPostDecrypt: on success drops the `consumed` bytes from the
-  // receive buffer and hands `out` (its `produced` bytes) to the caller; on failure drops
-  // the whole receive buffer. `out` is released whenever it is not handed over.
-  bool FinishPostDecrypt(bool ok, size_t consumed, uint8_t* out, size_t produced, uint8_t** buffer, int* outLength);
 
   bool headerSent_ = false;
   std::vector<uint8_t> receiveBuffer_;

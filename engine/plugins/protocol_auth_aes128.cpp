@@ -41,7 +41,7 @@ CProtocol_auth_aes128_md5::CProtocol_auth_aes128_md5(const std::string& name, co
   keyedHash_ = sha1 ? HmacSha1Hash : HmacMd5Hash;
   hashLength_ = sha1 ? 20 : 16;
   CProtocol_auth_aes128_md5::Reset(nullptr, 0, nullptr, 0);
-  overhead_ = kAuthOverhead;  // Reset zeroes it; a new object has the designed overhead
+  overhead_ = kAuthOverhead;  // Reset zeroes it; a new object has the protocol's overhead
 }
 
 void CProtocol_auth_aes128_md5::Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) {
@@ -156,6 +156,7 @@ int CProtocol_auth_aes128_md5::BuildDataPacket(const uint8_t* payload, int lengt
 bool CProtocol_auth_aes128_md5::ClientPreEncrypt(uint8_t** buffer, int length, int* outLength) {
   if (length < 0) length = 0;
   uint8_t* out = NewPluginBuffer(2 * static_cast<size_t>(length) + 4096);
+  if (!out) return false;
   const uint8_t* in = *buffer;
   int produced = 0;
   int offset = 0;
@@ -175,52 +176,31 @@ bool CProtocol_auth_aes128_md5::ClientPreEncrypt(uint8_t** buffer, int length, i
   return true;
 }
 
-bool CProtocol_auth_aes128_md5::ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) {
-  *outLength = 0;
-  if (length > 0) receiveBuffer_.insert(receiveBuffer_.end(), *buffer, *buffer + length);
-  uint8_t* out = NewPluginBuffer(receiveBuffer_.size());
-  size_t produced = 0;
-  size_t consumed = 0;
-  bool ok = true;
+CProtocolAuth::PacketRead CProtocol_auth_aes128_md5::ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) {
+  const PacketRead fail{Received::kFail};
   uint8_t mac[20];
-  while (receiveBuffer_.size() - consumed > 4) {
-    const uint8_t* packet = receiveBuffer_.data() + consumed;
-    size_t available = receiveBuffer_.size() - consumed;
-    CounterHash(receiveCounter_, packet, 2, mac);
-    if (std::memcmp(mac, packet + 2, 2) != 0) {
-      ok = false;
-      break;
-    }
-    uint32_t total = GetLittleEndian16(packet);
-    if (total > kMaxPacketLength || total < kMinPacketLength) {
-      ok = false;
-      break;
-    }
-    if (available < total) break;
-    CounterHash(receiveCounter_, packet, total - 4, mac);
-    if (std::memcmp(mac, packet + total - 4, 4) != 0) {
-      ok = false;
-      break;
-    }
-    ++receiveCounter_;
-    uint32_t padding = packet[4] == 0xFF ? GetLittleEndian16(packet + 5) : packet[4];
-    // A padding length reaching past the HMAC is malformed (left open by the design).
-    if (4 + padding > total - 4) {
-      ok = false;
-      break;
-    }
-    size_t payload = total - 4 - (4 + padding);
-    std::memcpy(out + produced, packet + 4 + padding, payload);
-    produced += payload;
-    consumed += total;
-  }
-  return FinishPostDecrypt(ok, consumed, out, produced, buffer, outLength);
+  CounterHash(receiveCounter_, packet, 2, mac);
+  if (std::memcmp(mac, packet + 2, 2) != 0) return fail;
+  uint32_t total = GetLittleEndian16(packet);
+  if (total > kMaxPacketLength || total < kMinPacketLength) return fail;
+  if (available < total) return {};
+  CounterHash(receiveCounter_, packet, total - 4, mac);
+  if (std::memcmp(mac, packet + total - 4, 4) != 0) return fail;
+  ++receiveCounter_;
+  uint32_t padding = packet[4] == 0xFF ? GetLittleEndian16(packet + 5) : packet[4];
+  // A padding length reaching past the HMAC is malformed; reading it would run outside
+  // the packet.
+  if (4 + padding > total - 4) return fail;
+  size_t payload = total - 4 - (4 + padding);
+  std::memcpy(out, packet + 4 + padding, payload);
+  return {Received::kData, total, payload};
 }
 
 bool CProtocol_auth_aes128_md5::ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength) {
   if (length < 0) length = 0;
   PrepareUserKey();
   uint8_t* out = NewPluginBuffer(static_cast<size_t>(length) + 8);
+  if (!out) return false;
   if (length > 0) std::memcpy(out, *buffer, static_cast<size_t>(length));
   std::memcpy(out + length, userId_, 4);
   uint8_t mac[20];
@@ -231,12 +211,12 @@ bool CProtocol_auth_aes128_md5::ClientUdpPreEncrypt(uint8_t** buffer, int length
   return true;
 }
 
-bool CProtocol_auth_aes128_md5::ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) {
+Received CProtocol_auth_aes128_md5::ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) {
   *outLength = 0;
-  if (length <= 4) return false;
+  if (length <= 4) return Received::kFail;
   uint8_t mac[20];
   KeyedHash(serverInfo_.key, static_cast<size_t>(serverInfo_.keyLength), *buffer, static_cast<size_t>(length - 4), mac);
-  if (std::memcmp(mac, *buffer + length - 4, 4) != 0) return false;
+  if (std::memcmp(mac, *buffer + length - 4, 4) != 0) return Received::kFail;
   *outLength = length - 4;
-  return true;
+  return Received::kData;
 }

@@ -12,9 +12,8 @@ class CProtocol_auth_aes128_md5 : public CProtocolAuth {
   CProtocol_auth_aes128_md5(const std::string& name, const std::string& parameter);
   void Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) override;
   bool ClientPreEncrypt(uint8_t** buffer, int length, int* outLength) override;
-  bool ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
   bool ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength) override;
-  bool ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
+  Received ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
 
   static constexpr int kMaxFirstPayload = 1200;
   static constexpr int kMaxPayloadPerPacket = 2000;
@@ -29,6 +28,7 @@ class CProtocol_auth_aes128_md5 : public CProtocolAuth {
   uint32_t ReceiveCounter() const { return receiveCounter_; }
 
  private:
+  PacketRead ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) override;
   using HashFunction = void (*)(const uint8_t* data, size_t length, uint8_t* out);
   using KeyedHashFunction = void (*)(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length,
                                      uint8_t* out);

@@ -101,7 +101,7 @@ void CProtocolAuthChainA::PrepareUserKey() {
     std::string idText = parameter_.substr(0, colon);
     std::string keyText = parameter_.substr(colon + 1);
     PutLittleEndian32(userId_, static_cast<uint32_t>(std::strtol(idText.c_str(), nullptr, 10)));
-    // The design's field holds 32 bytes; a longer key text is cut there.
+    // The user key field holds 32 bytes; a longer key text is cut there.
     userKeyLength_ = static_cast<int>(std::min(keyText.size(), sizeof userKey_));
     std::memcpy(userKey_, keyText.data(), static_cast<size_t>(userKeyLength_));
   }
@@ -186,12 +186,13 @@ bool CProtocolAuthChainA::ClientPreEncrypt(uint8_t** buffer, int length, int* ou
   if (unit < 1) unit = 1;
   int first = (length > 0 && !headerSent_) ? std::min(length, kMaxFirstPayload) : 0;
   int rest = length - first;
-  // The design's room of 2L + 4096 is enough for its MSS of 1452; a small MSS from the
+  // A room of 2L + 4096 is enough for the usual MSS of 1452; a small MSS from the
   // server means more padded packets, so the room is the worst case.
   size_t packets = static_cast<size_t>((rest + unit - 1) / unit);
   size_t worst = (first > 0 ? kFirstHeaderLength + first + kMaxTcpPadding + 4 : 0) +
                  packets * static_cast<size_t>(unit + kMaxTcpPadding + 4);
   uint8_t* out = NewPluginBuffer(std::max(2 * static_cast<size_t>(length) + 4096, worst));
+  if (!out) return false;
   const uint8_t* in = *buffer;
   int produced = 0;
   int offset = 0;
@@ -210,53 +211,32 @@ bool CProtocolAuthChainA::ClientPreEncrypt(uint8_t** buffer, int length, int* ou
   return true;
 }
 
-bool CProtocolAuthChainA::ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) {
-  *outLength = 0;
-  if (length > 0) receiveBuffer_.insert(receiveBuffer_.end(), *buffer, *buffer + length);
-  uint8_t* out = NewPluginBuffer(receiveBuffer_.size());
-  size_t produced = 0;
-  size_t consumed = 0;
-  bool ok = true;
-  while (receiveBuffer_.size() - consumed > 4) {
-    const uint8_t* packet = receiveBuffer_.data() + consumed;
-    size_t available = receiveBuffer_.size() - consumed;
-    int payload = (packet[0] ^ lastServerHash_[14]) + 256 * (packet[1] ^ lastServerHash_[15]);
-    int padding = serverGenerator_.PaddingLength(payload, lastServerHash_);
-    if (padding + payload >= kMaxServerPacketBody) {
-      ok = false;
-      break;
-    }
-    size_t total = static_cast<size_t>(padding + payload + 4);
-    if (available < total) break;
-    uint8_t mac[16];
-    CounterHash(receiveCounter_, packet, total - 2, mac);
-    if (std::memcmp(mac, packet + total - 2, 2) != 0) {
-      ok = false;
-      break;
-    }
-    int position = (payload > 0 && padding > 0) ? serverGenerator_.PayloadPosition(padding) : 0;
-    uint8_t* plain = out + produced;
-    std::memcpy(plain, packet + 2 + position, static_cast<size_t>(payload));
-    serverRc4_.Process(plain, static_cast<size_t>(payload));
-    int delivered = payload;
-    if (receiveCounter_ == 1) {
-      // The server's first packet starts with its TCP MSS, which sets the packet unit.
-      // An MSS that leaves no room beside the overhead is refused (the design reads any).
-      uint32_t mss = payload >= 2 ? GetLittleEndian16(plain) : 0;
-      if (payload < 2 || mss <= serverInfo_.overhead) {
-        ok = false;
-        break;
-      }
-      serverInfo_.tcpMss = static_cast<uint16_t>(mss);
-      std::memmove(plain, plain + 2, static_cast<size_t>(payload - 2));
-      delivered -= 2;
-    }
-    produced += static_cast<size_t>(delivered);
-    ++receiveCounter_;
-    std::memcpy(lastServerHash_, mac, 16);
-    consumed += total;
+CProtocolAuth::PacketRead CProtocolAuthChainA::ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) {
+  const PacketRead fail{Received::kFail};
+  int payload = (packet[0] ^ lastServerHash_[14]) + 256 * (packet[1] ^ lastServerHash_[15]);
+  int padding = serverGenerator_.PaddingLength(payload, lastServerHash_);
+  if (padding + payload >= kMaxServerPacketBody) return fail;
+  size_t total = static_cast<size_t>(padding + payload + 4);
+  if (available < total) return {};
+  uint8_t mac[16];
+  CounterHash(receiveCounter_, packet, total - 2, mac);
+  if (std::memcmp(mac, packet + total - 2, 2) != 0) return fail;
+  int position = (payload > 0 && padding > 0) ? serverGenerator_.PayloadPosition(padding) : 0;
+  std::memcpy(out, packet + 2 + position, static_cast<size_t>(payload));
+  serverRc4_.Process(out, static_cast<size_t>(payload));
+  int delivered = payload;
+  if (receiveCounter_ == 1) {
+    // The server's first packet starts with its TCP MSS, which sets the packet unit. An
+    // MSS that leaves no room beside the overhead would make every packet unit empty.
+    uint32_t mss = payload >= 2 ? GetLittleEndian16(out) : 0;
+    if (payload < 2 || mss <= serverInfo_.overhead) return fail;
+    serverInfo_.tcpMss = static_cast<uint16_t>(mss);
+    std::memmove(out, out + 2, static_cast<size_t>(payload - 2));
+    delivered -= 2;
   }
-  return FinishPostDecrypt(ok, consumed, out, produced, buffer, outLength);
+  ++receiveCounter_;
+  std::memcpy(lastServerHash_, mac, 16);
+  return {Received::kData, total, static_cast<size_t>(delivered)};
 }
 
 bool CProtocolAuthChainA::ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength) {
@@ -269,6 +249,7 @@ bool CProtocolAuthChainA::ClientUdpPreEncrypt(uint8_t** buffer, int length, int*
   int padding = clientGenerator_.UdpPaddingLength(hash);
   KeyRc4Streams(hash);
   uint8_t* out = NewPluginBuffer(static_cast<size_t>(length) + 1024);
+  if (!out) return false;
   if (length > 0) {
     std::memcpy(out, *buffer, static_cast<size_t>(length));
     clientRc4_.Process(out, static_cast<size_t>(length));
@@ -287,20 +268,20 @@ bool CProtocolAuthChainA::ClientUdpPreEncrypt(uint8_t** buffer, int length, int*
   return true;
 }
 
-bool CProtocolAuthChainA::ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) {
+Received CProtocolAuthChainA::ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) {
   *outLength = 0;
-  if (length <= 8) return false;
+  if (length <= 8) return Received::kFail;
   uint8_t* data = *buffer;
   uint8_t mac[16];
   HmacMd5(userKey_, static_cast<size_t>(userKeyLength_), data, static_cast<size_t>(length - 1), mac);
-  if (mac[0] != data[length - 1]) return false;
+  if (mac[0] != data[length - 1]) return Received::kFail;
   uint8_t hash[16];
   HmacMd5(serverInfo_.key, static_cast<size_t>(serverInfo_.keyLength), data + length - 8, 7, hash);
   int padding = serverGenerator_.UdpPaddingLength(hash);
   int payload = length - padding - 8;
-  if (payload < 0) return false;  // padding longer than the datagram (left open by the design)
+  if (payload < 0) return Received::kFail;  // padding longer than the datagram: malformed
   KeyRc4Streams(hash);
   serverRc4_.Process(data, static_cast<size_t>(payload));
   *outLength = payload;
-  return true;
+  return ReceivedOutcome(true, payload);
 }

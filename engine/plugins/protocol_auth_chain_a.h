@@ -30,9 +30,8 @@ class CProtocolAuthChainA : public CProtocolAuth {
   CProtocolAuthChainA(const std::string& name, const std::string& parameter);
   void Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) override;
   bool ClientPreEncrypt(uint8_t** buffer, int length, int* outLength) override;
-  bool ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
   bool ClientUdpPreEncrypt(uint8_t** buffer, int length, int* outLength) override;
-  bool ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
+  Received ClientUdpPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
 
   static constexpr int kMaxFirstPayload = 1200;
   static constexpr int kMaxServerPacketBody = 4096;  // R + L of a server packet stays below
@@ -47,6 +46,7 @@ class CProtocolAuthChainA : public CProtocolAuth {
   uint32_t ReceiveCounter() const { return receiveCounter_; }
 
  private:
+  PacketRead ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) override;
   void PrepareUserKey();
   void KeyRc4Streams(const uint8_t hash[16]);
   void CounterHash(uint32_t counter, const uint8_t* data, size_t length, uint8_t out[16]) const;

@@ -68,6 +68,7 @@ int CProtocol_auth_sha1_v4::BuildDataPacket(const uint8_t* payload, int length, 
 bool CProtocol_auth_sha1_v4::ClientPreEncrypt(uint8_t** buffer, int length, int* outLength) {
   if (length < 0) length = 0;
   uint8_t* out = NewPluginBuffer(2 * static_cast<size_t>(length) + 4096);
+  if (!out) return false;
   const uint8_t* in = *buffer;
   int produced = 0;
   int offset = 0;
@@ -87,41 +88,18 @@ bool CProtocol_auth_sha1_v4::ClientPreEncrypt(uint8_t** buffer, int length, int*
   return true;
 }
 
-bool CProtocol_auth_sha1_v4::ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) {
-  *outLength = 0;
-  if (length > 0) receiveBuffer_.insert(receiveBuffer_.end(), *buffer, *buffer + length);
-  uint8_t* out = NewPluginBuffer(receiveBuffer_.size());
-  size_t produced = 0;
-  size_t consumed = 0;
-  bool ok = true;
-  while (receiveBuffer_.size() - consumed > 4) {
-    const uint8_t* packet = receiveBuffer_.data() + consumed;
-    size_t available = receiveBuffer_.size() - consumed;
-    if ((Crc32(packet, 2) & 0xFFFF) != GetLittleEndian16(packet + 2)) {
-      ok = false;
-      break;
-    }
-    uint32_t total = GetBigEndian16(packet);
-    if (total > kMaxPacketLength || total < kMinPacketLength) {
-      ok = false;
-      break;
-    }
-    if (available < total) break;
-    if (Adler32(packet, total - 4) != GetLittleEndian32(packet + total - 4)) {
-      ok = false;
-      break;
-    }
-    uint32_t padding = GetPaddingMarker(packet + 4);
-    // A padding length that reaches past the checksum is a malformed packet (the design
-    // leaves this case open; reading it would run outside the packet).
-    if (4 + padding > total - 4) {
-      ok = false;
-      break;
-    }
-    size_t payload = total - 4 - (4 + padding);
-    std::memcpy(out + produced, packet + 4 + padding, payload);
-    produced += payload;
-    consumed += total;
-  }
-  return FinishPostDecrypt(ok, consumed, out, produced, buffer, outLength);
+CProtocolAuth::PacketRead CProtocol_auth_sha1_v4::ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) {
+  const PacketRead fail{Received::kFail};
+  if ((Crc32(packet, 2) & 0xFFFF) != GetLittleEndian16(packet + 2)) return fail;
+  uint32_t total = GetBigEndian16(packet);
+  if (total > kMaxPacketLength || total < kMinPacketLength) return fail;
+  if (available < total) return {};
+  if (Adler32(packet, total - 4) != GetLittleEndian32(packet + total - 4)) return fail;
+  uint32_t padding = GetPaddingMarker(packet + 4);
+  // A padding length that reaches past the checksum is a malformed packet; reading it
+  // would run outside the packet.
+  if (4 + padding > total - 4) return fail;
+  size_t payload = total - 4 - (4 + padding);
+  std::memcpy(out, packet + 4 + padding, payload);
+  return {Received::kData, total, payload};
 }

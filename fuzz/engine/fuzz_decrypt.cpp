@@ -8,18 +8,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "crypto/cryptor.h"
+#include "links/wire_names.h"
 
 namespace {
 
-const char* const kMethods[] = {
-    "none",        "aes-256-cfb",      "aes-192-cfb",      "aes-128-cfb",      "aes-128-ctr", "aes-192-ctr",
-    "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4-md5",     "rc4-md5-6",
-    "rc4",         "salsa20",          "chacha20",         "chacha20-ietf"};
-constexpr size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
+const auto& kMethods = links::kCipherMethods;
+constexpr size_t kMethodCount = std::size(links::kCipherMethods);
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -60,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int onceLength = -1;
   Check(whole->Decrypt(ciphertext.data(), static_cast<int>(ciphertext.size()), once.data(), &onceLength));
   Check(static_cast<size_t>(onceLength) == expected);
-  Check(std::memcmp(once.data(), plaintext.data(), expected) == 0);
+  // Compared element by element: with nothing decrypted both vectors are empty and their
+  // data() may be null, which memcmp must not be given even for a length of 0.
+  Check(std::equal(plaintext.begin(), plaintext.end(), once.begin()));
   return 0;
 }

@@ -7,6 +7,9 @@
 // pass-through obfuscators never deliver more than they received.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <iterator>
+
+#include "links/wire_names.h"
 #include "plugin_fuzz_support.h"
 #include "plugins/obfs_tls12_ticket_auth.h"
 
@@ -14,8 +17,7 @@ using namespace plugin_fuzz;
 
 namespace {
 
-const char* const kObfuscators[] = {"plain",       "http_simple",        "http_post",
-                                    "random_head", "tls1.2_ticket_auth", "tls1.2_ticket_fastauth"};
+const auto& kObfuscators = links::kObfsPlugins;
 
 Bytes Hmac10(const uint8_t* id, const uint8_t* data, size_t length) {
   uint8_t key[64];
@@ -55,7 +57,7 @@ Bytes ServerHandshake(const uint8_t* id) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  const char* name = kObfuscators[input.ConsumeIntegralInRange<size_t>(0, 5)];
+  const char* name = kObfuscators[input.ConsumeIntegralInRange<size_t>(0, std::size(kObfuscators) - 1)];
   bool completeHandshake = input.ConsumeBool();
   auto obfs = MakePlugin(name, input.ConsumeBool() ? "" : "cdn.example.com,other.example#X: 1", 0);
   RunCall(*obfs, Call::Encode, Bytes(40, 0x5a));  // the first packet (request, preamble, ClientHello)

@@ -7,19 +7,22 @@
 // arrives intact, in order.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <iterator>
+
+#include "links/wire_names.h"
 #include "plugin_fuzz_support.h"
 
 using namespace plugin_fuzz;
 
 namespace {
 
-const char* const kProtocols[] = {"origin", "auth_sha1_v4", "auth_aes128_md5", "auth_aes128_sha1", "auth_chain_a"};
+const auto& kProtocols = links::kProtocolPlugins;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  size_t which = input.ConsumeIntegralInRange<size_t>(0, 4);
+  size_t which = input.ConsumeIntegralInRange<size_t>(0, std::size(kProtocols) - 1);
   const std::string name = kProtocols[which];
   bool framed = input.ConsumeBool();
   bool withUser = input.ConsumeBool();

@@ -66,21 +66,26 @@ inline Bytes RunCall(CObfs& plugin, Call call, const Bytes& input, bool* ok = nu
   if (length > 0) std::memcpy(buffer, input.data(), input.size());
   int outLength = -1, back = 0;
   bool result = false;
+  // The receive steps' outcome must agree with the length they report.
+  auto received = [&](Received step) {
+    Check(step == Received::kData ? outLength > 0 : outLength == 0);
+    return step != Received::kFail;
+  };
   switch (call) {
     case Call::Encode:
       result = plugin.ClientEncode(&buffer, length, capacity, &outLength);
       break;
     case Call::Decode:
-      result = plugin.ClientDecode(&buffer, length, capacity, &outLength, &back);
+      result = received(plugin.ClientDecode(&buffer, length, capacity, &outLength, &back));
       break;
     case Call::PreEncrypt:
       result = plugin.ClientPreEncrypt(&buffer, length, &outLength);
       break;
     case Call::PostDecrypt:
-      result = plugin.ClientPostDecrypt(&buffer, length, &outLength);
+      result = received(plugin.ClientPostDecrypt(&buffer, length, &outLength));
       break;
     case Call::UdpPostDecrypt:
-      result = plugin.ClientUdpPostDecrypt(&buffer, length, &outLength);
+      result = received(plugin.ClientUdpPostDecrypt(&buffer, length, &outLength));
       break;
   }
   Check(outLength >= 0);

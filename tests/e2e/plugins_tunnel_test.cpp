@@ -13,19 +13,16 @@
 
 #include "engine/engine_fixture.h"
 #include "engine/plugin_pipeline.h"
+#include "links/wire_names.h"
 
 using plugin_test::SsrTestServer;
 using plugin_test::TunnelSettings;
 
 namespace {
 
-const char* const kProtocols[] = {"origin", "auth_sha1_v4", "auth_aes128_md5", "auth_aes128_sha1", "auth_chain_a"};
-const char* const kObfuscators[] = {"plain",       "http_simple",        "http_post",
-                                    "random_head", "tls1.2_ticket_auth", "tls1.2_ticket_fastauth"};
-const char* const kMethods[] = {
-    "none",        "aes-128-cfb",      "aes-192-cfb",      "aes-256-cfb",      "aes-128-ctr", "aes-192-ctr",
-    "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4",         "rc4-md5",
-    "rc4-md5-6",   "salsa20",          "chacha20",         "chacha20-ietf"};
+using links::kCipherMethods;
+const auto& kProtocols = links::kProtocolPlugins;
+const auto& kObfuscators = links::kObfsPlugins;
 
 struct Tunnel {
   TunnelSettings settings;
@@ -86,7 +83,7 @@ std::vector<Tunnel> AllTunnels() {
   for (const char* method : {"aes-256-cfb", "chacha20-ietf"})
     for (const char* protocol : kProtocols)
       for (const char* obfs : kObfuscators) out.push_back({{method, "tunnel secret", protocol, "", obfs, ""}});
-  for (const char* method : kMethods) {
+  for (const char* method : kCipherMethods) {
     if (std::string(method) == "aes-256-cfb" || std::string(method) == "chacha20-ietf") continue;
     out.push_back({{method, "tunnel secret", "auth_chain_a", "", "tls1.2_ticket_auth", ""}});
   }
@@ -136,11 +133,7 @@ TEST_P(PluginUdpTunnel, DatagramsRoundTrip) {
   ASSERT_EQ(ReceiveBytes(control, reply, 2, 5000), 2u);
   ASSERT_TRUE(SendAllBytes(control, associate, sizeof associate));
   ASSERT_EQ(ReceiveBytes(control, reply, 10, 5000), 10u);
-  if (reply[1] != 0) {
-    close(control);
-    StopLocalSocksService();
-    GTEST_SKIP() << "the engine refused UDP ASSOCIATE (REP " << int(reply[1]) << ")";
-  }
+  ASSERT_EQ(reply[1], 0) << "the engine refused UDP ASSOCIATE";
   uint16_t relayPort = static_cast<uint16_t>((reply[8] << 8) | reply[9]);
   int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in relay{};

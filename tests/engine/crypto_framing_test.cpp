@@ -75,16 +75,24 @@ TEST_P(CryptoMethodTest, RoundTripBetweenTwoObjects) {
   }
 }
 
-TEST_P(CryptoMethodTest, OtherPasswordDoesNotDecrypt) {
-  if (GetParam() == "none") GTEST_SKIP() << "no transformation";
+// The methods that transform the bytes: every one but "none".
+class CryptoTransformTest : public CryptoMethodTest {};
+
+std::vector<std::string> TransformingMethods() {
+  std::vector<std::string> methods;
+  for (const std::string& method : crypto_test::AllMethods())
+    if (method != "none") methods.push_back(method);
+  return methods;
+}
+
+TEST_P(CryptoTransformTest, OtherPasswordDoesNotDecrypt) {
   auto client = CreateCryptor(GetParam(), "right");
   auto server = CreateCryptor(GetParam(), "wrong");
   Bytes message = Message(64);
   EXPECT_NE(DecryptAll(*server, EncryptAll(*client, message)), message);
 }
 
-TEST_P(CryptoMethodTest, CiphertextDiffersFromPlaintext) {
-  if (GetParam() == "none") GTEST_SKIP() << "no transformation";
+TEST_P(CryptoTransformTest, CiphertextDiffersFromPlaintext) {
   auto cryptor = CreateCryptor(GetParam(), "secret");
   Bytes message = Message(64);
   Bytes out = EncryptAll(*cryptor, message);
@@ -157,6 +165,7 @@ TEST_P(CryptoMethodTest, IVSplitAcrossDecryptCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, CryptoMethodTest, ::testing::ValuesIn(crypto_test::AllMethods()), Name);
+INSTANTIATE_TEST_SUITE_P(TransformingMethods, CryptoTransformTest, ::testing::ValuesIn(TransformingMethods()), Name);
 
 // Any cut of a stream into calls gives the same bytes, in both directions; the first
 // pieces of the wire also cut the IV.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "crypto/stream_cryptors.h"
+#include "links/wire_names.h"
 
 namespace crypto_test {
 
@@ -100,12 +102,9 @@ inline std::unique_ptr<CCryptor> MakeKeyed(const std::string& method, const Byte
   throw std::invalid_argument("unknown method " + method);
 }
 
-// Every method of the table, in the design's order.
+// Every method of the wire-name list.
 inline const std::vector<std::string>& AllMethods() {
-  static const std::vector<std::string> methods = {
-      "none",        "aes-256-cfb",      "aes-192-cfb",      "aes-128-cfb",      "aes-128-ctr", "aes-192-ctr",
-      "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4-md5",     "rc4-md5-6",
-      "rc4",         "salsa20",          "chacha20",         "chacha20-ietf"};
+  static const std::vector<std::string> methods(std::begin(links::kCipherMethods), std::end(links::kCipherMethods));
   return methods;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "crypto/cryptor.h"
 #include "links/links.h"
 #include "support/loopback.h"
 
@@ -28,4 +29,24 @@ inline bool Eventually(const std::function<bool()>& condition,
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return condition();
+}
+
+// `plain` encrypted as a server encrypts one UDP packet: a fresh IV in front.
+inline std::string EncryptPacket(const std::string& method, const std::string& password, const std::string& plain) {
+  auto cipher = CreateCryptor(method, password);
+  std::string packet(plain.size() + kMaxIVLength, '\0');
+  int length = 0;
+  cipher->Encrypt(reinterpret_cast<const uint8_t*>(plain.data()), static_cast<int>(plain.size()),
+                  reinterpret_cast<uint8_t*>(packet.data()), &length);
+  packet.resize(static_cast<size_t>(length));
+  return packet;
+}
+
+// Stops the service and waits until every connection it served has ended: the counts
+// belong to the process, and the next test starts from none. (The service's own wait
+// does not cover a gateway, whose reply writer looks at the stop flag once a second.)
+inline void StopEngineAndDrain() {
+  StopLocalSocksService();
+  EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0; }, std::chrono::seconds(10)))
+      << GetConnectionCount() << " connections outlived the service";
 }

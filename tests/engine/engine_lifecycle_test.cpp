@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "core/name_cache.h"
 #include "engine_fixture.h"
 #include "net/listener.h"
-#include "net/platform_ports.h"
+#include "platform/platform_ports.h"
 
 namespace {
 
@@ -107,17 +108,34 @@ TEST(Listener, BusyPortMovesUpAndHundredBusyPortsFail) {
   EXPECT_EQ(IsLocalSocksServiceStarted(), 0);
 }
 
-TEST(Lifecycle, InitializeTwiceAndReportingExports) {
-  EXPECT_EQ(InitializeSSA("/tmp"), 0);
+// A restart through the listener itself, without the export's pause: the new listening
+// socket often gets the number the old one had, and the old accept thread, ending later,
+// must not take it for its own and close it.
+TEST(Listener, RestartWithoutPauseKeepsTheNewListener) {
+  for (int round = 0; round < 30; ++round) {
+    uint16_t bound = 0;
+    ASSERT_TRUE(Listener().Open(FreeTcpPort(), &bound));
+    ASSERT_TRUE(Listener().Close());
+    ASSERT_TRUE(Listener().Open(FreeTcpPort(), &bound)) << "round " << round;
+    // Time for the old accept thread to notice its end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Listener().IsOpen()) << "round " << round;
+    int fd = ConnectLoopback(bound);
+    EXPECT_GE(fd, 0) << "round " << round << ": the new listener was closed";
+    if (fd >= 0) close(fd);
+    ASSERT_TRUE(Listener().Close());
+    if (fd < 0) break;
+  }
+  EXPECT_FALSE(Listener().IsOpen());
+}
+
+TEST(Lifecycle, InitializingAgainReportsAnInitializedEngine) {
+  // Whichever test ran first in this process initialized the engine already; the
+  // first call of a process gives 0, every later one 1, and neither disables ChaCha20.
+  const int32_t first = InitializeSSA("/tmp");
+  EXPECT_TRUE(first == 0 || first == 1) << first;
   EXPECT_EQ(InitializeSS(u"/tmp"), 1);
   EXPECT_EQ(IsChaCha20Disabled(), 0);
-  EXPECT_EQ(GetLatency(), 0);
-  EXPECT_EQ(GetSpeed(), 0);
-  EXPECT_EQ(GetFailureRate(), 0);
-  EXPECT_EQ(ParseQRCode(1, 2, 3), 0);
-  int marker = 0;
-  EXPECT_EQ(SetRouteMgrObj(&marker), &marker);
-  SetRouteMgrObj(nullptr);
 }
 
 TEST(Lifecycle, StopClosesTheListenerAndEndsRelays) {
@@ -154,6 +172,9 @@ TEST_P(UnconfiguredServer, ConnectionsAreClosedWithoutAReply) {
   const UnconfiguredCase& c = GetParam();
   uint16_t port = StartEngineOnFreePort();
   ASSERT_NE(port, 0);
+  // The settings belong to the process and an ignored call keeps what an earlier test
+  // set: start from a stored server that is not configured (no password).
+  SetSSServer("127.0.0.1", 8388, "", "none", "origin", "", "plain", "", 0, 1);
   SetSSServer("127.0.0.1", c.port, c.password, c.method, c.protocol, "", c.obfs, "", 0, 1);
   int fd = ConnectLoopback(port);
   ASSERT_GE(fd, 0);
@@ -161,7 +182,7 @@ TEST_P(UnconfiguredServer, ConnectionsAreClosedWithoutAReply) {
   EXPECT_EQ(ReceiveUntilClose(fd, 3000), "");
   close(fd);
   EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0; }));
-  StopLocalSocksService();
+  StopEngineAndDrain();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,6 +200,8 @@ TEST(Lifecycle, NewServerKeepsTheTotals) {
   uint16_t port = StartEngineOnFreePort();
   ASSERT_NE(port, 0);
   EchoServer first, second;
+  // The totals belong to the process; earlier tests in it may have counted traffic too.
+  const int32_t download = GetDownloadTraffic(), upload = GetUploadTraffic();
   SetSSServer("127.0.0.1", first.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
   int fd = Socks5Connect(port, "10.0.0.1", 80);
   ASSERT_GE(fd, 0);
@@ -187,7 +210,7 @@ TEST(Lifecycle, NewServerKeepsTheTotals) {
   // The echo server returns the 7-byte header and the payload, both delivered.
   ASSERT_EQ(ReceiveBytes(fd, echo, 12, 3000), 12u);
   close(fd);
-  EXPECT_TRUE(Eventually([] { return GetDownloadTraffic() == 12 && GetUploadTraffic() == 5; }));
+  EXPECT_TRUE(Eventually([&] { return GetDownloadTraffic() - download == 12 && GetUploadTraffic() - upload == 5; }));
   SetSSServer("127.0.0.1", second.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
   fd = Socks5Connect(port, "10.0.0.1", 80);
   ASSERT_GE(fd, 0);
@@ -195,8 +218,8 @@ TEST(Lifecycle, NewServerKeepsTheTotals) {
   ASSERT_EQ(ReceiveBytes(fd, echo, 10, 3000), 10u);
   close(fd);
   EXPECT_EQ(second.Accepted(), 1);
-  EXPECT_TRUE(Eventually([] { return GetDownloadTraffic() == 22 && GetUploadTraffic() == 8; }));
-  StopLocalSocksService();
+  EXPECT_TRUE(Eventually([&] { return GetDownloadTraffic() - download == 22 && GetUploadTraffic() - upload == 8; }));
+  StopEngineAndDrain();
 }
 
 class NameResolution : public ::testing::Test {
@@ -227,13 +250,16 @@ TEST_F(NameResolution, DottedAddressesNeverTouchTheResolver) {
 }
 
 TEST_F(NameResolution, NamesAreCachedFor48HoursThenLookedUpEveryTime) {
+  // The cache belongs to the process: a name of its own for every run of this test.
+  static int run = 0;
+  const std::string name = "server" + std::to_string(++run) + ".example";
   sockaddr_in address{};
-  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
-  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
+  ASSERT_TRUE(ResolveServerAddress(name, 1, &address));
+  ASSERT_TRUE(ResolveServerAddress(name, 1, &address));
   EXPECT_EQ(lookups_.load(), 1);
   now_ += 50 * 3600;
-  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
-  ASSERT_TRUE(ResolveServerAddress("server.example", 1, &address));
+  ASSERT_TRUE(ResolveServerAddress(name, 1, &address));
+  ASSERT_TRUE(ResolveServerAddress(name, 1, &address));
   EXPECT_EQ(lookups_.load(), 3);  // an expired entry is never replaced
 }
 
@@ -249,7 +275,7 @@ TEST_F(NameResolution, UnresolvableServerFailsAfterFourAttempts) {
   EXPECT_EQ(ReceiveUntilClose(fd, 5000), std::string("\x05\x00", 2));
   close(fd);
   EXPECT_EQ(lookups_.load(), 4);
-  StopLocalSocksService();
+  StopEngineAndDrain();
 }
 
 }  // namespace

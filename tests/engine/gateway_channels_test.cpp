@@ -199,6 +199,31 @@ INSTANTIATE_TEST_SUITE_P(Replies, GatewayReplies,
                                            ReplyCase{"StrangerDropped", "010a0000010035" + Hex("forged"), "", true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A packet from the server's address that the cipher rejects closes its channel: later
+// replies on that channel are not taken for good ones, and the next frame of the
+// connection id opens a fresh channel.
+TEST_F(GatewayAgainstPlainServer, ARejectedReplyClosesTheChannel) {
+  SetSSServer("127.0.0.1", serverPort_, "pw", "aes-256-cfb", "origin", "", "plain", "", 0, 1);
+  udpgw::Client client;
+  ASSERT_TRUE(client.Connect(socksPort_));
+  ASSERT_TRUE(client.Send(FrameTo(0x0102, 0x0A000001, 53, "q")));
+  Packet sent = NextPacket();
+  ASSERT_FALSE(sent.bytes.empty());
+  auto encrypt = [](const std::string& plain) { return EncryptPacket("aes-256-cfb", "pw", plain); };
+  ReplyTo(sent.sender, "short");  // shorter than the cipher's IV
+  ReplyTo(sent.sender, encrypt(Bytes("010a0000010035" + Hex("late"))));
+  udpgw::Frame frame;
+  EXPECT_FALSE(client.Receive(&frame, 1000)) << "a reply came through the rejected channel";
+
+  ASSERT_TRUE(client.Send(FrameTo(0x0102, 0x0A000001, 53, "again")));
+  Packet again = NextPacket();
+  ASSERT_FALSE(again.bytes.empty());
+  ReplyTo(again.sender, encrypt(Bytes("010a0000010035" + Hex("fresh"))));
+  std::string raw;
+  ASSERT_TRUE(client.Receive(&frame, 3000, &raw));
+  EXPECT_EQ(frame.data, "fresh");
+}
+
 TEST_F(GatewayAgainstPlainServer, IdleChannelClosesAfter70sEvenWhileFramesArrive) {
   const int64_t start = 1700000000;
   fakeNow = start;

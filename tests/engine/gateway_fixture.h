@@ -75,7 +75,7 @@ class GatewayAgainstPlainServer : public ::testing::Test {
     SetSSServer("127.0.0.1", serverPort_, "pw", "none", "origin", "", "plain", "", 0, 1);
   }
   void TearDown() override {
-    StopLocalSocksService();
+    StopEngineAndDrain();
     SetGatewayClock(nullptr);
     close(server_);
     close(tcpServer_);

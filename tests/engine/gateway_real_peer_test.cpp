@@ -40,7 +40,7 @@ TEST(GatewayThroughSsServer, DatagramsComeBackFromTheEchoServer) {
   ASSERT_NE(socksPort, 0);
   SetSSServer("127.0.0.1", server.Port(), "gateway secret", "aes-256-cfb", "origin", "", "plain", "", 0, 1);
   ExpectEchoes(socksPort, echo.Port(), [] { return std::string(); });
-  StopLocalSocksService();
+  StopEngineAndDrain();
   server.Stop();
 }
 
@@ -55,7 +55,7 @@ TEST_P(GatewayThroughSsrTestServer, DatagramsComeBackFromTheEchoServer) {
   ASSERT_NE(socksPort, 0);
   SetSSServer("127.0.0.1", server.Port(), "gateway secret", "aes-256-cfb", GetParam(), "", "plain", "", 0, 1);
   ExpectEchoes(socksPort, echo.Port(), [&] { return "server log:\n" + server.Log(); });
-  StopLocalSocksService();
+  StopEngineAndDrain();
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, GatewayThroughSsrTestServer, ::testing::Values("auth_aes128_sha1", "auth_chain_a"),

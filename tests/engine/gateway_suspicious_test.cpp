@@ -4,7 +4,7 @@
 
 #include "engine/recording_route_sink.h"
 #include "gateway_fixture.h"
-#include "net/platform_routes.h"
+#include "platform/platform_routes.h"
 
 namespace gateway_test {
 namespace {

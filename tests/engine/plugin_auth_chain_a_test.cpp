@@ -1,6 +1,6 @@
 // auth_chain_a: the first packet, the hash chain, padding and payload position,
 // RC4 payloads, units from the server's MSS, the receive side and UDP datagrams. The test
-// side re-implements the server's view from the Part (own xorshift128+, own packet parser).
+// side re-implements the server's view of the wire format (own xorshift128+, own packet parser).
 #include <gtest/gtest.h>
 
 #include "plugin_test_support.h"

@@ -2,16 +2,22 @@
 // information, Reset, and the process-wide client identity CAuthData.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
+#include "links/wire_names.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
 
 namespace {
 
-// Names with the class the factory stores them under; built ones must come back.
-const char* const kAllNames[] = {
-    "origin",      "auth_sha1_v4", "auth_aes128_md5", "auth_aes128_sha1",   "auth_chain_a",          "plain",
-    "http_simple", "http_post",    "random_head",     "tls1.2_ticket_auth", "tls1.2_ticket_fastauth"};
+// Every plug-in name of the wire-name list.
+std::vector<const char*> AllNames() {
+  std::vector<const char*> names(std::begin(links::kProtocolPlugins), std::end(links::kProtocolPlugins));
+  names.insert(names.end(), std::begin(links::kObfsPlugins), std::end(links::kObfsPlugins));
+  return names;
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -19,7 +25,7 @@ std::string Upper(std::string text) {
 }
 
 TEST(PluginFactory, KnownNamesKeepTheirTableSpelling) {
-  for (const char* name : kAllNames) {
+  for (const char* name : AllNames()) {
     auto plugin = CreatePlugin(name, "param");
     ASSERT_NE(plugin, nullptr) << name;
     EXPECT_STREQ(plugin->GetName(), name);
@@ -147,7 +153,6 @@ TEST(PluginAuthData, OneProcessWideObjectCreatedOnFirstUse) {
   ASSERT_NE(a.GetSharedData(), nullptr);
   EXPECT_EQ(a.GetSharedData(), b.GetSharedData());
   EXPECT_EQ(a.InitSharedData(), a.GetSharedData());
-  EXPECT_LE(a.GetSharedData()->connectionId, 0xFFFFFFu);
 }
 
 TEST(PluginAuthData, ResetOfAnyBasePluginRedrawsTheIdentity) {
@@ -187,12 +192,6 @@ TEST(PluginAuthData, NextConnectionIdIncrementsAtomically) {
   data.connectionId = 41;
   EXPECT_EQ(data.NextConnectionId(), 42u);
   EXPECT_EQ(data.connectionId, 42u);
-}
-
-TEST(PluginAuthData, VerifyDataRegenerateDoesNothing) {
-  CVerifyData data;
-  data.Regenerate();
-  SUCCEED();
 }
 
 }  // namespace

@@ -2,15 +2,15 @@
 // in the relay's calling order, with an echo target behind the server.
 #include <gtest/gtest.h>
 
+#include "links/wire_names.h"
 #include "plugin_pipeline.h"
 
 using namespace plugin_test;
 
 namespace {
 
-const char* const kProtocols[] = {"origin", "auth_sha1_v4", "auth_aes128_md5", "auth_aes128_sha1", "auth_chain_a"};
-const char* const kObfuscators[] = {"plain",       "http_simple",        "http_post",
-                                    "random_head", "tls1.2_ticket_auth", "tls1.2_ticket_fastauth"};
+const auto& kProtocols = links::kProtocolPlugins;
+const auto& kObfuscators = links::kObfsPlugins;
 
 bool Built(const char* name) { return CreatePlugin(name, "") != nullptr; }
 
@@ -31,7 +31,7 @@ class PluginLoopback : public testing::TestWithParam<Combination> {};
 
 TEST_P(PluginLoopback, EchoesPayloadsIntact) {
   const Combination& c = GetParam();
-  if (!Built(c.protocol.c_str()) || !Built(c.obfs.c_str())) GTEST_SKIP() << "plug-in not built yet";
+  ASSERT_TRUE(Built(c.protocol.c_str()) && Built(c.obfs.c_str())) << c.protocol << " / " << c.obfs;
   TunnelSettings settings{c.method, "loopback-secret", c.protocol, c.protocolParam, c.obfs, c.obfsParam};
   SsrTestServer server;
   ASSERT_TRUE(server.Start(settings));

@@ -47,7 +47,7 @@ inline std::string ExecutableDirectory() {
 // ssr-test-server on a free loopback port, stderr to a log file kept for failures.
 class SsrTestServer {
  public:
-  bool Start(const TunnelSettings& s, bool udp = false) {
+  bool Start(const TunnelSettings& s, bool udp = false, const std::vector<std::string>& extraOptions = {}) {
     char passwordPath[] = "/tmp/ssr-test-password-XXXXXX";
     int fd = mkstemp(passwordPath);
     if (fd < 0) return false;
@@ -73,6 +73,7 @@ class SsrTestServer {
                                      "--obfs-param",
                                      s.obfsParam};
     if (udp) argv.push_back("--udp");
+    argv.insert(argv.end(), extraOptions.begin(), extraOptions.end());
     if (!process_.Start(argv, logPath_)) return false;
     std::string line = process_.WaitForLine("listening on ", std::chrono::seconds(10));
     if (line.empty()) return false;
@@ -233,9 +234,9 @@ class ClientPipeline {
       return -1;
     }
     int decoded = 0, sendBack = 0;
-    bool ok = obfs_->ClientDecode(&work, static_cast<int>(n), kBufferSize, &decoded, &sendBack);
+    Received step = obfs_->ClientDecode(&work, static_cast<int>(n), kBufferSize, &decoded, &sendBack);
     if (sendBack) SendData(nullptr, 0);
-    if (!ok || decoded <= 0) {
+    if (step != Received::kData) {
       EngineFree(work);
       return 0;
     }
@@ -244,7 +245,7 @@ class ClientPipeline {
     cryptor_->Decrypt(work, decoded, plain, &plainLength);
     EngineFree(work);
     int delivered = 0;
-    if (plainLength > 0 && protocol_->ClientPostDecrypt(&plain, plainLength, &delivered)) {
+    if (plainLength > 0 && protocol_->ClientPostDecrypt(&plain, plainLength, &delivered) != Received::kFail) {
       received.append(reinterpret_cast<char*>(plain), static_cast<size_t>(delivered));
     } else if (plainLength > 0) {
       ++postDecryptFailures_;
@@ -320,7 +321,7 @@ class UdpClientPipeline {
     cryptor_->Decrypt(reply.data(), static_cast<int>(n), decrypted, &decryptedLength);
     int outLength = 0;
     std::string result;
-    if (protocol_->ClientUdpPostDecrypt(&decrypted, decryptedLength, &outLength) && outLength >= 7) {
+    if (protocol_->ClientUdpPostDecrypt(&decrypted, decryptedLength, &outLength) == Received::kData && outLength >= 7) {
       // The reply's address header names the echo server; the payload follows.
       result.assign(reinterpret_cast<char*>(decrypted) + 7, static_cast<size_t>(outLength - 7));
     }

@@ -108,7 +108,7 @@ TEST(PluginXorShift, ProcessWideSequenceFromLoadState) {
   ResetXorShift128PlusForTest();
 }
 
-TEST(PluginRandom, CsprngKeepsDesignedRange) {
+TEST(PluginRandom, CsprngKeepsTheRangeBelow255) {
   std::set<int> seen;
   uint8_t buffer[4096];
   for (int round = 0; round < 8; ++round) {

@@ -113,7 +113,8 @@ inline Bytes TestIV() { return FromHex("a0a1a2a3a4a5a6a7a8a9aaabacadaeaf"); }
 enum class Op { PreEncrypt, Encode, Decode, PostDecrypt, UdpPreEncrypt, UdpPostDecrypt };
 
 struct Result {
-  bool ok = false;
+  bool ok = false;                  // the operation did not fail
+  Received step = Received::kFail;  // the receive steps' outcome
   Bytes data;
   int sendBack = 0;
 };
@@ -135,18 +136,19 @@ inline Result RunOp(CObfs& plugin, Op op, const Bytes& input, int extraCapacity 
       result.ok = plugin.ClientEncode(&buffer, length, capacity, &outLength);
       break;
     case Op::Decode:
-      result.ok = plugin.ClientDecode(&buffer, length, capacity, &outLength, &result.sendBack);
+      result.step = plugin.ClientDecode(&buffer, length, capacity, &outLength, &result.sendBack);
       break;
     case Op::PostDecrypt:
-      result.ok = plugin.ClientPostDecrypt(&buffer, length, &outLength);
+      result.step = plugin.ClientPostDecrypt(&buffer, length, &outLength);
       break;
     case Op::UdpPreEncrypt:
       result.ok = plugin.ClientUdpPreEncrypt(&buffer, length, &outLength);
       break;
     case Op::UdpPostDecrypt:
-      result.ok = plugin.ClientUdpPostDecrypt(&buffer, length, &outLength);
+      result.step = plugin.ClientUdpPostDecrypt(&buffer, length, &outLength);
       break;
   }
+  if (op == Op::Decode || op == Op::PostDecrypt || op == Op::UdpPostDecrypt) result.ok = result.step != Received::kFail;
   if (outLength > 0) result.data.assign(buffer, buffer + outLength);
   EngineFree(buffer);
   return result;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "net/platform_routes.h"
+#include "platform/platform_routes.h"
 
 class RecordingRouteSink final : public RouteSink {
  public:

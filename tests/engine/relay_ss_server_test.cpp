@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "links/wire_names.h"
 
 namespace {
 
-const char* const kSsServerMethods[] = {
-    "aes-128-cfb", "aes-192-cfb",      "aes-256-cfb",      "aes-128-ctr",      "aes-192-ctr",
-    "aes-256-ctr", "camellia-128-cfb", "camellia-192-cfb", "camellia-256-cfb", "rc4",
-    "rc4-md5",     "salsa20",          "chacha20",         "chacha20-ietf",
-};
+// Every method of the wire-name list except the two that Debian's ss-server lacks.
+std::vector<const char*> SsServerMethods() {
+  std::vector<const char*> methods;
+  for (const char* method : links::kCipherMethods)
+    if (std::string(method) != "none" && std::string(method) != "rc4-md5-6") methods.push_back(method);
+  return methods;
+}
 
 class SsServerRelay : public ::testing::Test {
  protected:
@@ -26,7 +29,7 @@ class SsServerRelay : public ::testing::Test {
     SetSSServer("127.0.0.1", ss_.Port(), "correct horse", method.c_str(), "origin", "", "plain", "", 0, 1);
   }
   void TearDown() override {
-    StopLocalSocksService();
+    StopEngineAndDrain();
     ss_.Stop();
   }
 
@@ -64,7 +67,7 @@ TEST_P(EveryMethod, PayloadsArriveIntactBothWays) {
   close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(kSsServerMethods), [](const auto& param) {
+INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(SsServerMethods()), [](const auto& param) {
   std::string name = param.param;
   for (char& c : name)
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -73,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(SsServer, EveryMethod, ::testing::ValuesIn(kSsServerMet
 
 TEST_F(SsServerRelay, HostNameDestinationIsResolvedByTheServer) {
   SetUpFor("aes-256-cfb");
+  // The engine answers the SOCKS request once it reaches the server, whatever the server
+  // makes of the name, so a refused request is the engine's fault.
   int fd = Socks5Connect(socksPort_, "localhost", echo_.Port());
-  if (fd < 0) GTEST_SKIP() << "ss-server resolves localhost to ::1 here";
+  ASSERT_GE(fd, 0);
   const std::string payload = RandomPayload(4096, 7);
   ASSERT_TRUE(SendAllBytes(fd, payload.data(), payload.size()));
   std::string received(payload.size(), '\0');

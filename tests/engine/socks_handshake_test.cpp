@@ -183,7 +183,7 @@ class SocksHandshake : public ::testing::TestWithParam<HandshakeCase> {
     ASSERT_NE(socksPort_, 0);
     SetSSServer("127.0.0.1", server_.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
   }
-  void TearDown() override { StopLocalSocksService(); }
+  void TearDown() override { StopEngineAndDrain(); }
   RecordingServer server_;
   uint16_t socksPort_ = 0;
 };
@@ -304,7 +304,9 @@ TEST_F(SocksService, Socks4BindTurnsAwayOtherPeers) {
   // The wait goes on: no second reply has come.
   pollfd pfd{fd, POLLIN, 0};
   EXPECT_EQ(poll(&pfd, 1, 300), 0);
+  // Until the local program goes away: then the wait ends with it.
   close(fd);
+  EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0; }, std::chrono::seconds(3)));
 }
 
 }  // namespace

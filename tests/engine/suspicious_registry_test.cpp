@@ -17,7 +17,8 @@
 #include "core/suspicious_registry.h"
 #include "engine/recording_route_sink.h"
 #include "links/links.h"
-#include "net/platform_routes.h"
+#include "links/route_manager.h"
+#include "platform/platform_routes.h"
 #include "support/child_process.h"
 
 namespace {

@@ -89,7 +89,7 @@ class UdpThroughSsServer : public ::testing::Test {
     SetSSServer("127.0.0.1", ss_.Port(), "udp secret", "aes-256-cfb", "origin", "", "plain", "", 0, 1);
   }
   void TearDown() override {
-    StopLocalSocksService();
+    StopEngineAndDrain();
     ss_.Stop();
   }
   SsServer ss_;
@@ -120,14 +120,14 @@ TEST_F(UdpThroughSsServer, DatagramsOfEverySizeComeBack) {
 // The engine against a plain UDP socket playing the server, to see its packets.
 class UdpPackets : public ::testing::Test {
  protected:
-  void Start(const char* method) {
+  void Start(const char* method, const char* protocol = "origin") {
     server_ = BindLoopbackUdp(&serverPort_);
     socksPort_ = StartEngineOnFreePort();
     ASSERT_NE(socksPort_, 0);
-    SetSSServer("127.0.0.1", serverPort_, "udp secret", method, "origin", "", "plain", "", 0, 1);
+    SetSSServer("127.0.0.1", serverPort_, "udp secret", method, protocol, "", "plain", "", 0, 1);
   }
   void TearDown() override {
-    StopLocalSocksService();
+    StopEngineAndDrain();
     if (server_ >= 0) close(server_);
   }
   int server_ = -1;
@@ -257,5 +257,46 @@ TEST_F(UdpPackets, ClosingTheLifelineEndsTheAssociation) {
   EXPECT_EQ(ReceiveDatagram(server_, 300), "");
   close(local);
 }
+
+// A reply encrypted with the right key whose protocol HMAC is wrong.
+std::string WrongHmacReply() {
+  return EncryptPacket("aes-256-cfb", "udp secret", std::string("\x01\x0a\x00\x00\x01\x00\x35", 7) + "answer" + "hmac");
+}
+
+// Shorter than the cipher's IV.
+std::string ShortReply() { return "short"; }
+
+// A packet from the server that the cipher or protocol rejects ends the association: the
+// server's socket is connected, so such a packet means settings the two sides do not share,
+// and replies must not vanish while the association looks alive. The packets are built when
+// the test runs, not while the program starts.
+struct RejectedReply {
+  const char* name;
+  std::string (*packet)();  // what the server sends back
+};
+
+class UdpRejectedReplies : public UdpPackets, public ::testing::WithParamInterface<RejectedReply> {};
+
+TEST_P(UdpRejectedReplies, EndTheAssociation) {
+  Start("aes-256-cfb", "auth_aes128_md5");
+  Association a = Associate(socksPort_);
+  ASSERT_NE(a.relayPort, 0);
+  uint16_t localPort = 0;
+  int local = BindLoopbackUdp(&localPort);
+  SendTo(local, a.relayPort, Datagram(0x0A000001, 53, "q"));
+  sockaddr_in engineSide{};
+  ASSERT_FALSE(ReceiveDatagram(server_, 3000, &engineSide).empty());
+  const std::string packet = GetParam().packet();
+  sendto(server_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&engineSide), sizeof(engineSide));
+  EXPECT_TRUE(WaitForClose(a.lifeline, 3000));
+  EXPECT_EQ(ReceiveDatagram(local, 300), "");
+  close(local);
+  close(a.lifeline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, UdpRejectedReplies,
+                         ::testing::Values(RejectedReply{"ShorterThanTheIV", ShortReply},
+                                           RejectedReply{"WrongHmac", WrongHmacReply}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -90,15 +90,7 @@ bool WaitForClose(int fd, int timeoutMs) {
 }
 
 EchoServer::EchoServer() {
-  listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
-  listen(listen_, 512);
-  port_ = ntohs(address.sin_port);
+  listen_ = ListenLoopbackTcp(&port_, 512);
   acceptThread_ = std::thread([this] {
     while (!stop_) {
       pollfd pfd{listen_, POLLIN, 0};
@@ -130,6 +122,21 @@ EchoServer::~EchoServer() {
   // Workers poll in 100 ms steps and end on stop_; wait for them, boundedly.
   for (int i = 0; i < 500 && active_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   close(listen_);
+}
+
+int ListenLoopbackTcp(uint16_t* port, int backlog) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, backlog) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
 }
 
 int BindLoopbackUdp(uint16_t* port) {

@@ -58,6 +58,8 @@ class UdpEchoServer {
 
 // A UDP socket bound to 127.0.0.1 on a free port; -1 on failure. *port gets the port.
 int BindLoopbackUdp(uint16_t* port);
+// A TCP socket listening on 127.0.0.1 on a free port; -1 on failure. *port gets the port.
+int ListenLoopbackTcp(uint16_t* port, int backlog);
 
 // Performs a SOCKS 5 CONNECT (no authentication) to host:port through the SOCKS service
 // at socksPort; returns the connected socket or -1.

@@ -4,6 +4,7 @@
 //
 // usage: ssr-test-server --listen ADDR --port N --method M --password-file F
 //          --protocol P [--protocol-param X] --obfs O [--obfs-param Y] [--udp]
+//          [--tamper-reply N]
 // Port 0 chooses a free port. Once ready it prints "listening on PORT" on stdout.
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -40,13 +41,15 @@ struct Options {
   long port = 0;
   std::string passwordFile;
   bool udp = false;
+  long tamperReply = 0;
   ServerSettings settings;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: ssr-test-server --listen ADDR --port N --method M --password-file F\n"
-               "         --protocol P [--protocol-param X] --obfs O [--obfs-param Y] [--udp]\n");
+               "         --protocol P [--protocol-param X] --obfs O [--obfs-param Y] [--udp]\n"
+               "         [--tamper-reply N]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -86,6 +89,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       haveObfs = true;
     } else if (arg == "--obfs-param") {
       options.settings.obfsParam = value;
+    } else if (arg == "--tamper-reply") {
+      char* end = nullptr;
+      options.tamperReply = std::strtol(value.c_str(), &end, 10);
+      if (*end != '\0' || options.tamperReply < 1) {
+        std::fprintf(stderr, "ssr-test-server: bad --tamper-reply %s\n", value.c_str());
+        return false;
+      }
     } else {
       std::fprintf(stderr, "ssr-test-server: unknown option %s\n", arg.c_str());
       return false;
@@ -210,6 +220,7 @@ int main(int argc, char** argv) {
   config.settings = options.settings;
   config.listenHost = options.listen;
   config.listenPort = PortOf(bound);
+  config.tamperReply = static_cast<unsigned>(options.tamperReply);
 
   std::thread udpThread;
   if (udpSocket >= 0) udpThread = std::thread([&] { RunUdpRelay(udpSocket, config.settings); });

@@ -131,6 +131,10 @@ class Session {
       cryptor_->Encrypt(framed.data(), static_cast<int>(framed.size()), cipherText.data(), &cipherLength);
       Bytes wire;
       obfs_->Encode(cipherText.data(), static_cast<size_t>(cipherLength), wire);
+      if (++writes_ == config_.tamperReply && !wire.empty()) {
+        wire[wire.size() / 2] ^= 0x01;
+        LogConn(id_, "tampered with reply write " + std::to_string(writes_));
+      }
       std::lock_guard<std::mutex> hold(clientWriteLock_);
       if (!SendAll(clientFd_, wire.data(), wire.size())) break;
     }
@@ -147,6 +151,7 @@ class Session {
   std::unique_ptr<ServerProtocol> protocol_;
   Bytes pendingHeader_;
   std::thread writer_;
+  unsigned writes_ = 0;  // writes of relayed data to the client (writing thread only)
   std::mutex clientWriteLock_;
   std::atomic<bool> stop_{false};
 };

@@ -14,6 +14,9 @@ struct SessionConfig {
   ServerSettings settings;
   std::string listenHost;
   uint16_t listenPort = 0;
+  // For tests of the client's checks: when not 0, the middle byte of the n-th write of
+  // relayed data to each client (after protocol, cipher and obfuscator) is flipped.
+  unsigned tamperReply = 0;
 };
 
 // Serves the connection on the calling thread until it ends; closes `clientFd`.

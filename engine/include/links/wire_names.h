@@ -1,6 +1,10 @@
 #pragma once
 // The wire names that the engine accepts in SetSSServer, for programs that check a
 // server's settings before they hand them over. Compared without regard to case.
+//
+// This is the one list of names: the engine's cipher and plug-in registries are checked
+// against it when they are compiled, and the tests and fuzz targets take their names from
+// it.
 
 namespace links {
 
@@ -17,5 +21,16 @@ inline constexpr const char* kProtocolPlugins[] = {
 inline constexpr const char* kObfsPlugins[] = {
     "plain", "http_simple", "http_post", "random_head", "tls1.2_ticket_auth", "tls1.2_ticket_fastauth",
 };
+
+// True when `name` is one of `names` (exactly; for compile-time checks of other tables).
+template <typename Names>
+constexpr bool ListsName(const Names& names, const char* name) {
+  for (const char* listed : names) {
+    int i = 0;
+    while (listed[i] != '\0' && listed[i] == name[i]) ++i;
+    if (listed[i] == name[i]) return true;
+  }
+  return false;
+}
 
 }  // namespace links

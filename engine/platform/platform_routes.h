@@ -2,7 +2,7 @@
 // Where host routes go: the system's routing table in production, a recording fake in
 // tests. The suspicious-address registry is the only caller.
 
-#include "links/links.h"
+#include "links/route_manager.h"
 
 class RouteSink {
  public:

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int kInvalidSocket = -1;
@@ -14,6 +15,11 @@ constexpr int kInvalidSocket = -1;
 // 1 ready, 0 time-out, -1 error.
 int WaitReadable(int fd, int timeoutMs);
 int WaitWritable(int fd, int timeoutMs);
+
+// Receives exactly `length` bytes into `buffer`. Before each wait for more it asks
+// `nextWaitMs` how long to wait; 0 or less gives up. False when the peer closed, on an
+// error, or on giving up.
+bool ReceiveExact(int fd, uint8_t* buffer, int length, const std::function<int()>& nextWaitMs);
 
 void CloseSocket(int& fd);
 void SetNoDelay(int fd);

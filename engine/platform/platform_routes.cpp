@@ -1,4 +1,4 @@
-#include "net/platform_routes.h"
+#include "platform/platform_routes.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>

@@ -1,4 +1,4 @@
-#include "net/platform_thread.h"
+#include "platform/platform_thread.h"
 
 #include <pthread.h>
 

@@ -15,8 +15,8 @@
 #include "crypto/cryptor.h"
 #include "links/links.h"
 #include "net/listener.h"
-#include "net/platform_ports.h"
-#include "net/platform_socket.h"
+#include "platform/platform_ports.h"
+#include "platform/platform_socket.h"
 
 namespace {
 constexpr size_t kMaxFolderLength = 999;

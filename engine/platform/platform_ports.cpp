@@ -1,4 +1,4 @@
-#include "net/platform_ports.h"
+#include "platform/platform_ports.h"
 
 #include <fstream>
 #include <sstream>

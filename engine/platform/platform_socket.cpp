@@ -1,10 +1,11 @@
-#include "net/platform_socket.h"
+#include "platform/platform_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,23 @@ int WaitFor(int fd, short events, int timeoutMs) {
 
 int WaitReadable(int fd, int timeoutMs) { return WaitFor(fd, POLLIN, timeoutMs); }
 int WaitWritable(int fd, int timeoutMs) { return WaitFor(fd, POLLOUT, timeoutMs); }
+
+bool ReceiveExact(int fd, uint8_t* buffer, int length, const std::function<int()>& nextWaitMs) {
+  int received = 0;
+  while (received < length) {
+    ssize_t n = recv(fd, buffer + received, static_cast<size_t>(length - received), MSG_DONTWAIT);
+    if (n > 0) {
+      received += static_cast<int>(n);
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const int waitMs = nextWaitMs();
+    if (waitMs <= 0 || WaitReadable(fd, waitMs) < 0) return false;
+  }
+  return true;
+}
 
 void CloseSocket(int& fd) {
   if (fd != kInvalidSocket) {
