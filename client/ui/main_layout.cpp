@@ -48,9 +48,9 @@ MainLayout BuildMainLayout(QWidget* window) {
   form.setupUi(window);
   // The terms and privacy texts are layout files of their own, set up inside their pages.
   Ui::TermsOfService terms;
-  terms.setupUi(form.termsofservice);
+  terms.setupUi(form.termsText);
   Ui::PrivacyPolicy privacy;
-  privacy.setupUi(form.privacypolicy);
+  privacy.setupUi(form.privacyText);
   ApplyLayoutMarks(window);
   form.side_headerBtn->SetProgramDir(ExecutableDir());
   // Search results stack from the top however few they are.
