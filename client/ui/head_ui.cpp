@@ -1,5 +1,6 @@
 #include "head_ui.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,17 @@ namespace quorvex::ui {
 CHeadUI::CHeadUI(QWidget* parent, const std::string& program_dir) : QPushButton(parent), program_dir_(program_dir) {
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
+}
+
+CHeadUI::CHeadUI(QWidget* parent) : CHeadUI(parent, std::string()) {}
+
+bool CHeadUI::event(QEvent* event) {
+  if (event->type() == QEvent::DynamicPropertyChange) {
+    const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+    const QVariant value = property(name.constData());
+    if (value.isValid()) SetAttribute(QString::fromLatin1(name), value.toString());
+  }
+  return QPushButton::event(event);
 }
 
 void CHeadUI::SetAttribute(const QString& name, const QString& value) {

@@ -11,13 +11,18 @@ namespace quorvex::ui {
 class CHeadUI : public QPushButton {
  public:
   CHeadUI(QWidget* parent, const std::string& program_dir);
+  // As a layout file creates it; the program folder follows with SetProgramDir.
+  explicit CHeadUI(QWidget* parent = nullptr);
+  void SetProgramDir(const std::string& program_dir) { program_dir_ = program_dir; }
   // Layout attributes: "defaultbkimage", "bkimage", "pencolor", "autopencolor", "penwidth".
+  // A layout file gives them as dynamic properties of the same names.
   void SetAttribute(const QString& name, const QString& value);
   const QString& image() const { return image_; }
   QRgb pen_colour() const { return pen_colour_; }
   int pen_width() const { return pen_width_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

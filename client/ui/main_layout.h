@@ -1,6 +1,7 @@
 #pragma once
 // The layout of the main window: the main view and the twelve popup pages, every control
-// under its layout name. The window looks controls up here instead of searching by name.
+// under its layout name, as the skin's "main" layout file (skin/client/main.ui) lays them out.
+// The window looks controls up here instead of searching by name.
 
 #include <QWidget>
 
@@ -54,7 +55,7 @@ struct MainLayout {
   static QFont Font(int id);
 };
 
-// Builds the whole layout into `window`.
+// Sets the whole layout up in `window`.
 MainLayout BuildMainLayout(QWidget* window);
 
 }  // namespace quorvex::ui

@@ -112,6 +112,7 @@ class CMainWnd : public QWidget {
   const CRemoteConfig& remote_config() const { return config_; }
   QSystemTrayIcon& tray() { return *tray_; }
   CConnectionControl& control() { return *control_; }
+  CLatencyTest& latency() { return *latency_; }
   bool account_request_running() const { return account_requests_ > 0; }
   // The last web link handed to the desktop (refused ones included), for the flows' checks.
   const QString& last_link() const { return last_link_; }

@@ -1,5 +1,6 @@
 #include "widgets.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QPainter>
 
 namespace quorvex::ui {
@@ -70,6 +71,16 @@ void CAnimRing::Play() {
 }
 
 void CAnimRing::Stop() { timer_.stop(); }
+
+bool CAnimRing::event(QEvent* event) {
+  if (event->type() == QEvent::DynamicPropertyChange) {
+    const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+    const QVariant value = property(name.constData());
+    if (name == "image" && value.isValid()) SetImage(value.toString());
+    if (name == "playing" && value.isValid()) value.toBool() ? Play() : Stop();
+  }
+  return QWidget::event(event);
+}
 
 void CAnimRing::paintEvent(QPaintEvent*) {
   QPainter painter(this);

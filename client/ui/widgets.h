@@ -20,7 +20,8 @@ QLabel* MakeImage(QWidget* parent, const char* name, const QString& image, int w
 void SetButtonImage(QPushButton* button, const QString& image);
 
 // The stand-in of the layouts' animated images: a ring (or, with an inner style, a pulse)
-// drawn frame by frame while it plays. The "image" property names the animation it shows.
+// drawn frame by frame while it plays. The "image" property names the animation it shows; a
+// layout file sets it, and "playing", as dynamic properties.
 class CAnimRing : public QWidget {
  public:
   CAnimRing(QWidget* parent, const char* name, const QString& image);
@@ -33,6 +34,7 @@ class CAnimRing : public QWidget {
   bool Playing() const { return timer_.isActive(); }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

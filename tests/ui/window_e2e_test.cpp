@@ -1,8 +1,6 @@
 // The window client against the whole product on loopback (demo service, ss-server, a web
 // site, an installation folder with private desktop proxy settings): driven by control name,
 // message boxes answered through the hook.
-#include <json/reader.h>
-#include <json/writer.h>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -15,13 +13,16 @@
 #include "common/files.h"
 #include "common/settings.h"
 #include "connect_fixture.h"
+#include "e2e_window.h"
 #include "main_wnd.h"
 #include "window_helpers.h"
 
 using quorvex::test::BoxAnswerer;
 using quorvex::test::Click;
 using quorvex::test::Find;
+using quorvex::test::OpenWindow;
 using quorvex::test::PageOf;
+using quorvex::test::Rows;
 using quorvex::test::TextOf;
 using quorvex::ui::CMainWnd;
 
@@ -29,23 +30,6 @@ namespace {
 
 constexpr int kConnectWaitMs = 30000;
 constexpr int kRequestWaitMs = 15000;
-
-std::unique_ptr<CMainWnd> OpenWindow(const quorvex::test::ClientInstall& install) {
-  quorvex::ui::MainWndOptions options;
-  options.program_dir = install.dir();
-  options.bootstrap_url = quorvex::BootstrapUrl();
-  auto window = std::make_unique<CMainWnd>(std::move(options));
-  window->show();
-  return window;
-}
-
-// Buttons named `name` under the server tree or the search results that show `text`.
-QList<QPushButton*> Rows(QWidget* window, const QString& name, const QString& text = QString()) {
-  QList<QPushButton*> rows;
-  for (QPushButton* button : window->findChildren<QPushButton*>(name))
-    if (text.isEmpty() || button->text() == text) rows.append(button);
-  return rows;
-}
 
 // The visible lock images of the row that holds `button`, and of the node row above it.
 bool RowLocked(QPushButton* button) {
@@ -76,19 +60,14 @@ class LinkCatcher : public QObject {
 // A copy of the demo data with hostile content: a very long server name and notice, an
 // unknown country code, an advert "image" that is no image.
 std::string HostileData(const std::string& folder) {
-  const std::string path = quorvex::test::DataWithAccounts(folder, {});
-  Json::Value data;
-  std::ifstream in(path);
-  Json::CharReaderBuilder reader;
-  std::string errors;
-  if (!Json::parseFromStream(reader, in, &data, &errors)) return "";
-  data["servers"][0]["servername"] = std::string(3000, 'W');
-  data["servers"][1]["country"] = "ZZ";
-  data["notice"]["title"] = std::string(2000, 'T');
-  data["notice"]["content"] = std::string(20000, 'c');
-  data["adimg"][0]["img"] = "{base}/update/main.dat";
-  std::ofstream(path) << Json::writeString(Json::StreamWriterBuilder(), data);
-  return path;
+  return quorvex::test::EditedDemoData(folder, [](Json::Value& data) {
+    data["servers"][0]["servername"] = std::string(3000, 'W');
+    data["servers"][1]["country"] = "ZZ";
+    data["notice"]["title"] = std::string(2000, 'T');
+    data["notice"]["content"] = std::string(20000, 'c');
+    data["adimg"][0]["img"] = "{base}/update/main.dat";
+    return true;
+  });
 }
 
 }  // namespace
@@ -153,14 +132,8 @@ class WindowE2eTest : public QObject {
     QVERIFY(boxes.texts.isEmpty());
 
     // Adverts: the first one shows for two periods, then the rotation moves on.
-    QWidget* advert = Find(window.get(), "buttomAdverBtn");
-    QList<int> shown{advert->property("tag").toInt()};
-    for (int tick = 0; tick < 4; ++tick) {
-      window->Notify(QStringLiteral("timer"), advert, quorvex::ui::kAdvertTimer);
-      shown.append(advert->property("tag").toInt());
-    }
-    QCOMPARE(shown, (QList<int>{0, 0, 1, 0, 1}));
-    QVERIFY(window->TimerRunning(advert, quorvex::ui::kAdvertTimer));
+    QCOMPARE(quorvex::test::AdvertTurns(*window, 4), (QList<int>{0, 0, 1, 0, 1}));
+    QVERIFY(window->TimerRunning(Find(window.get(), "buttomAdverBtn"), quorvex::ui::kAdvertTimer));
 
     QVERIFY(Click(window.get(), "startEndBtn"));
     QCOMPARE(TextOf(window.get(), "VPNNotice"), QStringLiteral("VPN is On"));

@@ -342,6 +342,11 @@ class WindowTest : public QObject {
     QVERIFY(Click(window, "side_about"));
     QVERIFY(Click(window, "privacypolicy"));
     QCOMPARE(PageOf(window), quorvex::ui::kPagePrivacy);
+    // The page shows its own text, filling the page below its title.
+    auto* privacy = Find<QTextEdit>(window, "termsService");
+    QVERIFY(privacy->isVisible());
+    QVERIFY(privacy->toPlainText().startsWith(QStringLiteral("1. What we keep")));
+    QVERIFY(privacy->height() > 400);
     QVERIFY(Click(window, "account_closeWnd"));
     QCOMPARE(PageOf(window), -1);
   }

@@ -1,0 +1,202 @@
+// Window flows against the demo world on loopback that need an account, a data file or an
+// installation folder of their own: a saved account whose password changed at the service,
+// sign-up on an up-to-date installation, three adverts in turn, and latency labels of
+// servers without a result.
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "common/files.h"
+#include "connect_fixture.h"
+#include "e2e_window.h"
+#include "main_wnd.h"
+#include "window_helpers.h"
+
+using quorvex::test::BoxAnswerer;
+using quorvex::test::Click;
+using quorvex::test::Find;
+using quorvex::test::OpenWindow;
+using quorvex::test::PageOf;
+using quorvex::test::Rows;
+using quorvex::test::TextOf;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRequestWaitMs = 15000;
+
+// Makes the installation the release the service lists: the files of the data file's update
+// area copied into the program folder, so no update is pending.
+bool MatchRelease(const quorvex::test::ClientInstall& install, const std::string& data_file) {
+  std::error_code error;
+  fs::copy(fs::path(data_file).parent_path() / "update", install.dir(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  return !error;
+}
+
+// A copy of the demo data with a third advert, of an image of its own.
+std::string ThreeAdvertsData(const std::string& folder) {
+  std::error_code error;
+  const fs::path images = fs::path(folder) / "images";
+  return quorvex::test::EditedDemoData(folder, [&](Json::Value& data) {
+    fs::copy_file(images / "banner-premium.png", images / "banner-third.png", error);
+    Json::Value third;
+    third["img"] = "{base}/ads/banner-third.png";
+    third["url"] = "{base}/third";
+    data["adimg"].append(third);
+    return !error && data["adimg"].size() == 3;
+  });
+}
+
+QLabel* LatencyLabel(QPushButton* row) {
+  return row->parentWidget()->findChild<QLabel*>(QStringLiteral("node_latency"));
+}
+
+}  // namespace
+
+class WindowFlowsE2eTest : public QObject {
+  Q_OBJECT
+
+ private:
+  quorvex::test::ConnectWorld world_;
+
+ private slots:
+  void initTestCase() { QVERIFY(world_.Start()); }
+
+  // The saved account's password was changed elsewhere: the automatic sign-in at start is
+  // refused, the splash closes with the service's text, and the window stays usable: the
+  // sign-in page opens and the new password signs in.
+  void savedAccountWithAChangedPassword() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
+    const std::string email = "changed@demo.quorvex.test";
+    QVERIFY(quorvex::WriteFileText(install.dir() + "old.pw", "old-pass-1\n") == 1);
+    QVERIFY(quorvex::WriteFileText(install.dir() + "new.pw", "new-pass-2\n") == 1);
+    std::string output;
+    QVERIFY2(install.Cli("signup " + email + " --password-file old.pw", &output) == 0, output.c_str());
+    const std::string saved = install.dir() + "local.cfg";
+    QVERIFY(quorvex::FileExists(saved));
+    fs::copy_file(saved, saved + ".old");
+    QVERIFY2(install.Cli("send-code " + email, &output) == 0, output.c_str());
+    QVERIFY2(install.Cli(
+                 "reset-password " + email + " --code " + world_.service().LastCode(email) + " --password-file new.pw",
+                 &output) == 0,
+             output.c_str());
+    fs::copy_file(saved + ".old", saved, fs::copy_options::overwrite_existing);  // the old password again
+
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    QCOMPARE(PageOf(window.get()), quorvex::ui::kPageSplash);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kRequestWaitMs);
+    QCOMPARE(boxes.texts.first(), QStringLiteral("Incorrect email or password."));
+    QVERIFY(!window->signed_in());
+    QVERIFY(!window->account_request_running());
+    QCOMPARE(PageOf(window.get()), -1);
+    QCOMPARE(TextOf(window.get(), "side_nickNameBtn"), QStringLiteral("Sign in/Sign out"));
+
+    QVERIFY(Click(window.get(), "startEndBtn"));
+    QCOMPARE(PageOf(window.get()), quorvex::ui::kPageSign);
+    QCOMPARE(Find<QStackedWidget>(window.get(), "sign_signTab")->currentIndex(), 0);
+    Find<QLineEdit>(window.get(), "sign_customerEdit")->setText(QString::fromStdString(email));
+    Find<QLineEdit>(window.get(), "sign_passwdEdit")->setText(QStringLiteral("new-pass-2"));
+    QVERIFY(Click(window.get(), "sign_loginBtn"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    QCOMPARE(TextOf(window.get(), "side_nickNameBtn"), QString::fromStdString(email));
+    QCOMPARE(PageOf(window.get()), -1);
+    QCOMPARE(boxes.texts.size(), 1);
+  }
+
+  // On an installation that is the current release, a new account lands on page 6, whose
+  // button closes it.
+  void signUpWithoutAPendingUpdateShowsPageSix() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    // No saved account: the splash ends without an update prompt.
+    QTRY_COMPARE_WITH_TIMEOUT(PageOf(window.get()), -1, kRequestWaitMs);
+    QVERIFY(!window->update_pending());
+    QVERIFY(Click(window.get(), "side_nickNameBtn"));
+    QVERIFY(Click(window.get(), "sign_createBtn"));
+    Find<QLineEdit>(window.get(), "reg_customerEdit")->setText(QStringLiteral("uptodate@demo.quorvex.test"));
+    Find<QLineEdit>(window.get(), "reg_passwdEdit")->setText(QStringLiteral("first-pass-1"));
+    QVERIFY(Click(window.get(), "sign_registerBtn"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    QCOMPARE(PageOf(window.get()), quorvex::ui::kPageUpgrade);
+    QVERIFY(!window->update_pending());
+    QVERIFY(Click(window.get(), "ping_cancel"));  // the page's "OK"
+    QCOMPARE(PageOf(window.get()), -1);
+    QVERIFY(boxes.texts.isEmpty());
+  }
+
+  // Three adverts: the first shows for two periods, then each in turn, round again.
+  void threeAdvertsTakeTurns() {
+    quorvex::test::TempFolder data_folder("ui-adverts");
+    const std::string data = ThreeAdvertsData(data_folder.Path());
+    QVERIFY(!data.empty());
+    quorvex::test::ConnectWorld world;
+    QVERIFY(world.Start(data));
+    quorvex::test::ClientInstall install(world);
+    QVERIFY(MatchRelease(install, data));
+    QVERIFY(install.SignIn());
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    QVERIFY(!Find(window.get(), "AdverLayout")->isHidden());
+    QCOMPARE(quorvex::test::AdvertTurns(*window, 6), (QList<int>{0, 0, 1, 2, 0, 1, 2}));
+    QVERIFY(window->TimerRunning(Find(window.get(), "buttomAdverBtn"), quorvex::ui::kAdvertTimer));
+    QVERIFY(boxes.texts.isEmpty());
+  }
+
+  // A latency report changes only the labels of servers with a result; the others keep what
+  // they showed.
+  void latencyLabelsWithoutAResultKeepTheirText() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
+    QVERIFY(install.SignIn());
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    QVERIFY(Click(window.get(), "selectBtn"));
+    QCOMPARE(PageOf(window.get()), quorvex::ui::kPageServers);
+    const struct {
+      const char* server;
+      bool measured;
+    } cases[] = {{"Tokyo 01", true}, {"Tokyo 02 Streaming", false}};
+    std::vector<quorvex::CServerItem> measured;
+    for (const auto& c : cases) {
+      QPushButton* row = Rows(window.get(), "subNodeBtn", QString::fromLatin1(c.server)).value(0);
+      QVERIFY2(row != nullptr && LatencyLabel(row) != nullptr, c.server);
+      LatencyLabel(row)->setText(QStringLiteral("77ms"));  // an earlier run's figure
+      if (!c.measured) continue;
+      quorvex::CServerItem item;
+      item.serverid = std::to_string(row->property("tag").toInt());
+      item.servername = c.server;
+      item.serverip = "127.0.0.1";
+      measured.push_back(item);
+    }
+    window->latency().Run(measured);
+    window->latency().Wait();
+    const auto results = window->latency().Results();
+    QCOMPARE(results.size(), measured.size());
+    for (const auto& c : cases) {
+      QLabel* label = LatencyLabel(Rows(window.get(), "subNodeBtn", QString::fromLatin1(c.server)).value(0));
+      if (c.measured) {
+        const auto result = results.find(measured.front().serverid);
+        QVERIFY(result != results.end());
+        QTRY_COMPARE(label->text(), QString::number(result->second.round_trip_ms) + QStringLiteral("ms"));
+      } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(label->text(), QStringLiteral("77ms"));
+      }
+    }
+    QVERIFY(boxes.texts.isEmpty());
+  }
+};
+
+QTEST_MAIN(WindowFlowsE2eTest)
+#include "window_flows_e2e_test.moc"
