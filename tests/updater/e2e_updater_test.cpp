@@ -25,11 +25,12 @@ namespace fs = std::filesystem;
 
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
+// Every name below `folder`; a folder that is missing (or goes away meanwhile) has none.
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
   std::error_code error;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-    names.insert(fs::relative(entry.path(), folder).generic_string());
+  for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    names.insert(fs::relative(entry->path(), folder).generic_string());
   return names;
 }
 
@@ -202,8 +203,6 @@ TEST_F(UpdaterEndToEnd, NamesOutsideTheFolderAreRefused) {
                                             {absolute, Md5Hex("evil")},
                                             {"out/evil.bin", Md5Hex("evil")},
                                             {"fine.bin", Md5Hex("fine")}});
-  const std::set<std::string> beside_client = Entries(client_.Path() + "..");
-  const std::set<std::string> beside_staging = Entries(data_home_.Path() + "Quorvex");
 
   EXPECT_EQ(RunUpdater(), 0);
   EXPECT_EQ(ReadFile(client_.Path() + "fine.bin"), "fine");
