@@ -124,8 +124,8 @@ int RunResetPasswordCommand(int argc, char** argv) {
   if (!context.LoadRemoteConfig() || !EmailAsAsked(context, options)) return kExitFailure;
   std::string password;
   if (!context.ObtainPassword(options, true, "New password: ", password)) return kExitFailure;
-  // The new password is what the session saves after the reset (the design keeps whatever
-  // password was in memory, which would save a stale one).
+  // The new password is what the session saves after the reset: the password held from before
+  // the reset is stale, and saving it would break the next automatic sign-in.
   context.session().password = password;
   const std::string email = options.email, code = options.code;
   if (!context.Run(

@@ -43,8 +43,8 @@ std::string DeviceIdSource() {
 }
 
 std::string DeviceId() {
-  // Computed once; a lock instead of the design's unguarded first use, so that concurrent
-  // first callers do not race on the string.
+  // Computed once under std::call_once: account requests on several threads may ask for it
+  // first at the same moment, and must not race on the string.
   static std::once_flag once;
   static std::string value;
   std::call_once(once, [] { value = Md5Hex(DeviceIdSource()); });

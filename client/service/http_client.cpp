@@ -140,7 +140,8 @@ size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* self) {
   const size_t bytes = size * count;
   client->body_.append(data, bytes);
   if (!client->save_path_.empty()) {
-    // Opened and closed for every chunk, as designed; a file that cannot be opened is skipped.
+    // Opened and closed for every chunk, so a partly received file is always complete on disk
+    // up to the last chunk; a file that cannot be opened is skipped.
     if (FILE* file = std::fopen(client->save_path_.c_str(), "ab")) {
       std::fwrite(data, 1, bytes, file);
       std::fclose(file);

@@ -9,7 +9,8 @@ namespace quorvex {
 
 inline constexpr char kLocalSettingsName[] = "local.cfg";
 inline constexpr char kConfigSection[] = "config";
-// Values are read with the design's limit of 1023 characters.
+// Values are read up to 1023 characters, the limit other versions of the client read
+// "local.cfg" with, so a longer value means the same thing to all of them.
 inline constexpr size_t kProfileValueLimit = 1023;
 
 // The value of `key` in `section`, or "" when the file, section or key is missing.

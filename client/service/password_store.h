@@ -1,7 +1,8 @@
 #pragma once
 // Where the saved password goes: the desktop keyring through
 // libsecret when a Secret Service answers on the session bus; otherwise the caller seals it
-// into "local.cfg" as designed. The interface is the seam tests replace.
+// into "local.cfg", the file other versions of the client read it from. The interface is the
+// seam tests replace.
 
 #include <memory>
 #include <string>

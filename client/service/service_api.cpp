@@ -189,7 +189,7 @@ void OnAfterWork(uv_work_t* request, int /*status*/) {
   auto* state = static_cast<AccountRequestState*>(request->data);
   // libuv may run this before the async callback in the same loop pass (both ride on the
   // loop's async wake-up); closing the handle would then drop the result. Deliver it here
-  // in that case, still on the loop's thread, then close as designed.
+  // in that case, still on the loop's thread, then close the handle so the loop can end.
   state->Deliver();
   uv_close(reinterpret_cast<uv_handle_t*>(&state->async), state->owned_by_loop ? &OnClosed : nullptr);
 }

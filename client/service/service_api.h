@@ -57,7 +57,8 @@ std::string WebHandOffUrl(const std::string& page_url, const std::string& email,
                           bool advert_link);
 
 // Runs `work` on the loop's thread pool and `on_result` on the calling thread, which waits
-// inside uv_run meanwhile. One request at a time per loop (the design's single async handle).
+// inside uv_run meanwhile. One request at a time per loop: the window waits for each answer
+// before it lets the user send another.
 using AccountWork = std::function<std::unique_ptr<TaskResult>()>;
 using AccountResultHandler = std::function<void(std::unique_ptr<TaskResult>)>;
 void RunAccountRequest(uv_loop_t* loop, AccountWork work, AccountResultHandler on_result);

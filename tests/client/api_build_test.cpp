@@ -96,7 +96,7 @@ TEST(ServiceApiBuildTest, WebHandOffParameter) {
             (std::vector<std::string>{"deviceid", "email", "os", "password", "uuid", "version"}));
   EXPECT_EQ(hand_off["email"].asString(), "a@b.c");
   EXPECT_EQ(WebHandOffUrl("https://x/p?a=1", "a", "b", true).find("https://x/p?a=1&e="), 0u);
-  EXPECT_EQ(WebHandOffUrl("https://x/p?a=1", "a", "b", false).find("https://x/p?a=1?e="), 0u);  // as designed
+  EXPECT_EQ(WebHandOffUrl("https://x/p?a=1", "a", "b", false).find("https://x/p?a=1?e="), 0u);  // the service's pages read "?e=" as they come
   EXPECT_EQ(WebHandOffUrl("https://x/p", "a", "b", true).find("https://x/p?e="), 0u);
 }
 
