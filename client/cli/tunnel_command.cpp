@@ -19,13 +19,6 @@
 namespace {
 
 template <size_t N>
-bool IsKnownName(const std::string& name, const char* const (&names)[N]) {
-  for (const char* known : names)
-    if (strcasecmp(known, name.c_str()) == 0) return true;
-  return false;
-}
-
-template <size_t N>
 std::string NameList(const char* const (&names)[N]) {
   std::string list;
   for (const char* known : names) list += std::string(list.empty() ? "" : ", ") + known;
@@ -81,7 +74,7 @@ int RunTunnelCommand(int argc, char** argv) {
     std::string option = argv[i];
     if (option == "--password" || option.rfind("--password=", 0) == 0)
       return Fail("a password on the command line is visible to every user (ps); use --password-file");
-    if (!IsKnownName(option, kOptions)) return Fail("unknown option " + option);
+    if (!links::AcceptsName(kOptions, option)) return Fail("unknown option " + option);
     if (i + 1 >= argc) return Fail(option + " needs a value");
     options[option] = argv[++i];
   }
@@ -96,11 +89,11 @@ int RunTunnelCommand(int argc, char** argv) {
   if (!ParsePort(options["--port"], true, &localPort)) return Fail("--port must be 0-65535");
   const std::string method = options["--method"];
   if (method.empty()) return Fail("--method is required; one of: " + NameList(links::kCipherMethods));
-  if (!IsKnownName(method, links::kCipherMethods))
+  if (!links::AcceptsName(links::kCipherMethods, method))
     return Fail("unknown method \"" + method + "\"; one of: " + NameList(links::kCipherMethods));
-  if (!IsKnownName(options["--protocol"], links::kProtocolPlugins))
+  if (!links::AcceptsName(links::kProtocolPlugins, options["--protocol"]))
     return Fail("unknown protocol \"" + options["--protocol"] + "\"; one of: " + NameList(links::kProtocolPlugins));
-  if (!IsKnownName(options["--obfs"], links::kObfsPlugins))
+  if (!links::AcceptsName(links::kObfsPlugins, options["--obfs"]))
     return Fail("unknown obfs \"" + options["--obfs"] + "\"; one of: " + NameList(links::kObfsPlugins));
   if (options["--password-file"].empty()) return Fail("--password-file F is required");
   std::string password, error;

@@ -21,20 +21,18 @@ namespace {
 constexpr int kReachabilityTimeoutMs = 1000;
 constexpr long kTunnelTestSeconds = 5;
 
+// An empty plug-in name leaves the engine's default (origin, plain).
 template <size_t N>
-bool KnownName(const std::string& name, const char* const (&names)[N]) {
-  if (name.empty()) return true;  // the engine's default (origin, plain)
-  for (const char* known : names)
-    if (strcasecmp(known, name.c_str()) == 0) return true;
-  return false;
+bool KnownPluginName(const std::string& name, const char* const (&names)[N]) {
+  return name.empty() || links::AcceptsName(names, name);
 }
 
 // Settings the engine would accept but could never relay with: the connection would look
 // up while every page fails.
 bool UsableShadowsocksSettings(const CConnectParams& params) {
   if (params.port <= 0 || params.port > 65535 || params.ip.empty()) return false;
-  if (params.method.empty() || !KnownName(params.method, links::kCipherMethods)) return false;
-  if (!KnownName(params.protocol, links::kProtocolPlugins) || !KnownName(params.obfs, links::kObfsPlugins))
+  if (!links::AcceptsName(links::kCipherMethods, params.method)) return false;
+  if (!KnownPluginName(params.protocol, links::kProtocolPlugins) || !KnownPluginName(params.obfs, links::kObfsPlugins))
     return false;
   return !(bound::IsChaCha20Disabled() && strncasecmp(params.method.c_str(), "chacha20", 8) == 0);
 }
@@ -98,7 +96,6 @@ std::string CConnectionControl::selected_node_key() const {
 
 CConnectionControl::Snapshot CConnectionControl::TakeSnapshot(int action, const std::string& server_id) {
   std::lock_guard<std::mutex> guard(state_lock_);
-  connect_mode_ = action;
   selected_node_key_ = server_id;
   Snapshot snapshot;
   snapshot.action = action;
@@ -210,10 +207,6 @@ void CConnectionControl::ShadowsocksPath(const CConnectParams& params, int globa
 void CConnectionControl::VmessPath(const CConnectParams& params, int global_mode_off) {
   CVmessProfile profile;
   if (!ParseVmessLink(params.vmess, profile)) return Post(kServerUnusable);
-  {
-    std::lock_guard<std::mutex> guard(state_lock_);
-    vmess_profile_ = profile;
-  }
   if (!WriteCoreConfig(program_dir_, profile)) {
     DeleteCoreConfig(program_dir_);
     return Post(kServerUnusable);

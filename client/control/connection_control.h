@@ -14,7 +14,6 @@
 #include <string>
 
 #include "service/service_records.h"
-#include "service/vmess_link.h"
 #include "sysproxy/desktop_proxy.h"
 
 namespace quorvex {
@@ -96,11 +95,9 @@ class CConnectionControl {
   mutable std::mutex state_lock_;
   bool connected_ = false;
   std::string selected_node_key_;
-  int connect_mode_ = 0;
   std::string current_protocol_;
   int global_mode_off_ = 0;
   std::string session_md5_;
-  CVmessProfile vmess_profile_;
   std::string email_, password_, connect_url_;
 
   std::mutex workers_lock_;

@@ -28,22 +28,6 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-constexpr char kOpensslConfig[] = R"([req]
-distinguished_name = dn
-prompt = no
-[dn]
-CN = Quorvex throw-away test CA
-[v3_ca]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-[v3_server]
-basicConstraints = CA:FALSE
-keyUsage = critical,digitalSignature,keyEncipherment
-extendedKeyUsage = serverAuth
-subjectAltName = IP:127.0.0.1,DNS:localhost
-)";
-
 // Waiting for the service to write its port file: a readiness poll, bounded.
 constexpr auto kStartLimit = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
@@ -77,14 +61,13 @@ const TestCertificates& Certificates() {
   static TempFolder folder("ca");
   static const TestCertificates certificates = [] {
     const std::string d = folder.Path();
-    std::ofstream(d + "ca.cnf") << kOpensslConfig;
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-    const std::string command =
-        "cd '" + d + "' && openssl req -x509 -config ca.cnf -extensions v3_ca" + ec +
-        "-keyout ca.key -out ca.pem -days 2 && openssl req -x509 -config ca.cnf -extensions v3_ca" + ec +
-        "-keyout other.key -out other.pem -days 2 -subj '/CN=Some other CA' && openssl req -new -config ca.cnf" + ec +
-        "-keyout server.key -out server.csr -subj /CN=127.0.0.1 && openssl x509 -req -in server.csr -CA ca.pem "
-        "-CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile ca.cnf -extensions v3_server";
+    // The demo scripts' throw-away CA and server certificate, plus a second CA that signed
+    // nothing, for the untrusted-server cases.
+    const std::string command = "bash -c 'source \"" THROWAWAY_CA_SCRIPT "\" && make_throwaway_ca \"" + d +
+                                "\"' && cd '" + d +
+                                "' && openssl req -x509 -config ca.cnf -extensions v3_ca -newkey ec -pkeyopt "
+                                "ec_paramgen_curve:prime256v1 -nodes -keyout other.key -out other.pem -days 1 "
+                                "-subj '/CN=Some other CA'";
     if (RunShell(command + " >/dev/null 2>&1") != 0) std::abort();
     return TestCertificates{d + "ca.pem", d + "server.pem", d + "server.key", d + "other.pem"};
   }();

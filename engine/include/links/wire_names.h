@@ -6,6 +6,11 @@
 // against it when they are compiled, and the tests and fuzz targets take their names from
 // it.
 
+#include <strings.h>
+
+#include <cstddef>
+#include <string>
+
 namespace links {
 
 inline constexpr const char* kCipherMethods[] = {
@@ -30,6 +35,15 @@ constexpr bool ListsName(const Names& names, const char* name) {
     while (listed[i] != '\0' && listed[i] == name[i]) ++i;
     if (listed[i] == name[i]) return true;
   }
+  return false;
+}
+
+// True when `name` is one of `names` compared without regard to case, as SetSSServer
+// compares them; for programs that check a server's settings before handing them over.
+template <size_t N>
+bool AcceptsName(const char* const (&names)[N], const std::string& name) {
+  for (const char* listed : names)
+    if (strcasecmp(listed, name.c_str()) == 0) return true;
   return false;
 }
 
