@@ -14,6 +14,7 @@ struct alignas(16) BlockHeader {
 std::atomic<bool> heapCreated{false};
 
 BlockHeader* HeaderOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
+const BlockHeader* HeaderOf(const void* block) { return static_cast<const BlockHeader*>(block) - 1; }
 }  // namespace
 
 void* EngineAlloc(size_t size) {
@@ -36,6 +37,8 @@ void* EngineRealloc(void* block, size_t size) {
 void EngineFree(void* block) {
   if (block) std::free(HeaderOf(block));
 }
+
+size_t EngineBlockSize(const void* block) { return block ? HeaderOf(block)->size : 0; }
 
 void EngineHeapCreate() { heapCreated.store(true); }
 bool EngineHeapExists() { return heapCreated.load(); }

@@ -8,6 +8,9 @@
 void* EngineAlloc(size_t size);
 void* EngineRealloc(void* block, size_t size);
 void EngineFree(void* block);
+// The size a block was allocated (or last reallocated) with; 0 for nullptr. The relay
+// learns from it how much room a buffer that a plug-in handed back has.
+size_t EngineBlockSize(const void* block);
 
 // Marks the engine heap as created (first successful start of the local service).
 // Before that the same functions serve from the general allocator; on Linux both are

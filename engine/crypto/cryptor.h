@@ -17,7 +17,9 @@ class CCryptor {
   virtual ~CCryptor();
 
   // Output needs room for inLen + IVLength() bytes (Encrypt) or inLen bytes (Decrypt).
-  // Input and output are distinct buffers. Both always return true.
+  // Input and output are distinct buffers or the very same one (in place: the relay
+  // transforms its buffers without a copy); never partly overlapping. Both always
+  // return true.
   virtual bool Encrypt(const uint8_t* in, int inLen, uint8_t* out, int* outLen) = 0;
   // A first input shorter than the IV is kept until the IV is complete; the out length
   // counts only decrypted payload bytes.

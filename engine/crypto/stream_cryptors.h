@@ -136,32 +136,39 @@ class CSalsa20Criptor : public CStreamCryptor {
   std::unique_ptr<Engines> engines_;
 };
 
-// The ChaCha20 classes hold no engine: each direction is its IV and a byte count, and a
-// call XORs the input with the keystream from that byte position on. The counts are 64-bit,
-// so a stream longer than 4 GiB never wraps back onto used keystream.
+// The ChaCha20 classes: each direction is its IV and a byte count N, and a call XORs the
+// input with the keystream from byte N on. The counts are 64-bit, so a stream longer than
+// 4 GiB never wraps back onto used keystream. Both variants put a 64-bit block number into
+// state words 12-13 and the last 8 nonce bytes into words 14-15: the 8-byte-nonce variant
+// counts from 0, the 12-byte one (RFC 8439) from its first nonce word shifted up by 32
+// bits, which is its 32-bit counter while that lasts.
 class CChaCha20CryptorBase : public CStreamCryptor {
  public:
+  ~CChaCha20CryptorBase() override;
   void ResetIV() override;
 
   uint64_t EncryptionByteCount() const { return encryptionCount_; }
   uint64_t DecryptionByteCount() const { return decryptionCount_; }
 
  protected:
-  using CStreamCryptor::CStreamCryptor;
+  CChaCha20CryptorBase(const std::string& method, const std::string& password, int keyLength, int ivLength);
   void StartEncryption() override {}
   void StartDecryption() override {}
   void EncryptBytes(const uint8_t* in, size_t length, uint8_t* out) override;
   void DecryptBytes(const uint8_t* in, size_t length, uint8_t* out) override;
 
-  // XOR `length` bytes with the keystream of (key, nonce) starting at block `block`.
-  virtual void XorFromBlock(const uint8_t* nonce, uint64_t block, const uint8_t* in, size_t length,
-                            uint8_t* out) const = 0;
+  // The value of state words 12-13 for block 0 of `nonce`.
+  virtual uint64_t FirstCounter(const uint8_t* nonce) const = 0;
 
   uint64_t encryptionCount_ = 0;
   uint64_t decryptionCount_ = 0;
 
  private:
-  void Transform(const uint8_t* nonce, uint64_t& count, const uint8_t* in, size_t length, uint8_t* out) const;
+  struct Keystream;
+  void Transform(Keystream& keystream, const uint8_t* nonce, uint64_t& count, const uint8_t* in, size_t length,
+                 uint8_t* out);
+  std::unique_ptr<Keystream> encryption_;
+  std::unique_ptr<Keystream> decryption_;
 };
 
 // ChaCha20 with an 8-byte nonce and a 64-bit block counter (the original variant).
@@ -170,8 +177,7 @@ class CChaCha20Cryptor : public CChaCha20CryptorBase {
   CChaCha20Cryptor(const std::string& method, const std::string& password);
 
  protected:
-  void XorFromBlock(const uint8_t* nonce, uint64_t block, const uint8_t* in, size_t length,
-                    uint8_t* out) const override;
+  uint64_t FirstCounter(const uint8_t* nonce) const override;
 };
 
 // ChaCha20 with a 12-byte nonce and a 32-bit block counter (RFC 8439).
@@ -180,6 +186,5 @@ class CChaCha20IetfCryptor : public CChaCha20CryptorBase {
   CChaCha20IetfCryptor(const std::string& method, const std::string& password);
 
  protected:
-  void XorFromBlock(const uint8_t* nonce, uint64_t block, const uint8_t* in, size_t length,
-                    uint8_t* out) const override;
+  uint64_t FirstCounter(const uint8_t* nonce) const override;
 };

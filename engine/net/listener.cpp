@@ -7,59 +7,15 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 
-#include "core/engine_alloc.h"
-#include "core/engine_state.h"
+#include "net/connection_threads.h"
 #include "platform/platform_thread.h"
-#include "net/ssr_client.h"
 
 namespace {
 // The accept thread looks at its stop flag at least this often, even when the shutdown
 // that wakes it promptly does not.
 constexpr int kAcceptPollMs = 200;
-
-// Hand-over record from the accept thread to a connection thread.
-struct HandOver {
-  int socket;
-  uint32_t threadId;
-};
-
-// Registry of running connection threads, by id. Bookkeeping only: the threads are
-// detached and end on their own.
-std::mutex registryLock;
-std::map<uint32_t, bool>& Registry() {
-  // Never destroyed: detached connection threads remove themselves even while the
-  // process exits.
-  static auto* registry = new std::map<uint32_t, bool>;
-  return *registry;
-}
-std::atomic<uint32_t> nextThreadId{1};
-
-void* ConnectionThread(void* argument) {
-  auto* record = static_cast<HandOver*>(argument);
-  int socket = record->socket;
-  uint32_t threadId = record->threadId;
-  EngineFree(record);
-
-  EngineState& engine = Engine();
-  NodeSettings settings = engine.node.Settings();
-  if (!settings.IsConfigured() || settings.type != kNodeTypeShadowsocksR) {
-    // Connections accepted before a server is set are closed without a reply.
-    CloseSocket(socket);
-  } else {
-    engine.connectionCount.fetch_add(1);
-    {
-      CSSRCLient client(socket, settings);
-      client.Run();
-    }
-    engine.connectionCount.fetch_sub(1);
-  }
-  std::lock_guard<std::mutex> lock(registryLock);
-  Registry().erase(threadId);
-  return nullptr;
-}
 }  // namespace
 
 struct CSSManager::AcceptSession {
@@ -99,11 +55,6 @@ CSSManager& Listener() {
   return *manager;
 }
 
-size_t ConnectionThreadCount() {
-  std::lock_guard<std::mutex> lock(registryLock);
-  return Registry().size();
-}
-
 bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
   Close();  // a service still open from before ends first
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -113,6 +64,8 @@ bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
   }
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  // Accepted sockets inherit the no-delay option: set once here, not per connection.
+  SetNoDelay(fd);
 
   int attemptsLeft = bindAttempts;
   bool bound = false;
@@ -151,6 +104,7 @@ bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
     std::lock_guard<std::mutex> hold(lock_);
     session_ = std::move(session);
   }
+  SetConnectionThreadsWaiting(true);
   lastError_ = kListenerOk;
   *boundPort = port;
   return true;
@@ -165,6 +119,7 @@ bool CSSManager::Close() {
   if (!session) return false;
   bool wasServing = session->serving.load();
   session->Stop();
+  SetConnectionThreadsWaiting(false);
   return wasServing;
 }
 
@@ -189,21 +144,7 @@ void* CSSManager::AcceptThread(void* reference) {
       // A stop by Close lands here too: the shutdown makes accept fail.
       break;
     }
-    auto* record = static_cast<HandOver*>(EngineAlloc(sizeof(HandOver)));
-    if (!record) {
-      ::close(client);
-      continue;
-    }
-    record->socket = client;
-    record->threadId = nextThreadId.fetch_add(1);
-    std::lock_guard<std::mutex> lock(registryLock);
-    // Registered before it can run to its end, which removes the entry under this lock.
-    Registry()[record->threadId] = true;
-    if (!StartDetachedThread(&ConnectionThread, record, kConnectionThreadStack)) {
-      Registry().erase(record->threadId);
-      ::close(client);
-      EngineFree(record);
-    }
+    if (!DispatchConnection(client)) ::close(client);
   }
   session->End();
   return nullptr;

@@ -1,12 +1,13 @@
 #pragma once
-// The engine's listening socket (one CSSManager per process), its accept thread, and the
-// connection threads that serve one accepted connection each.
+// The engine's listening socket (one CSSManager per process) and its accept thread, which
+// hands each accepted connection to a connection thread (net/connection_threads.h).
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
+#include "net/connection_threads.h"
 #include "net/socket_base.h"
 
 enum ListenerError : int32_t {
@@ -50,6 +51,3 @@ class CSSManager : public CListener {
 };
 
 CSSManager& Listener();
-
-// Number of connection threads currently registered.
-size_t ConnectionThreadCount();

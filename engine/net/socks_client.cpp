@@ -20,7 +20,7 @@ CSocksClient::~CSocksClient() {
 }
 
 int CSocksClient::Run() {
-  SetNoDelay(clientSocket_);
+  // The local socket has no-delay set already: it inherits the listening socket's.
   int version = 0;
   if (!ReadClientByte(&version) || (version != 4 && version != 5)) return HandleOtherProtocol();
   socksVersion_ = static_cast<uint8_t>(version);

@@ -56,9 +56,11 @@ int CSSCLient::AcceptGatewayConnect() {
 int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) {
   const int attemptLimit = Engine().service.connectAttemptLimit;
   for (int attempt = 1;; ++attempt) {
-    int fd = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    // A connect without blocking creates the socket non-blocking and leaves it so: every
+    // later call on it passes MSG_DONTWAIT and waits with poll anyway, so switching the
+    // mode back would only cost two more system calls per connection.
+    int fd = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
     if (fd < 0) return 0;
-    if (nonBlocking) SetNonBlocking(fd, true);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof(any)) != 0) {
@@ -81,7 +83,6 @@ int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) 
       if (connected) {
         int64_t elapsed = TickMs() - started;
         Engine().node.SetLatency(elapsed > 0 ? static_cast<int32_t>(elapsed) : 1);
-        if (nonBlocking) SetNonBlocking(fd, false);
         if (!udp) SetNoDelay(fd);
         serverSocket_ = fd;
         return 1;
@@ -95,18 +96,8 @@ int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) 
 // ---------------------------------------------------------------------------------------
 // CSSRCLient
 
-bool RelayBuffer::Reserve(int needed) {
-  if (needed <= size) return true;
-  void* grown = EngineRealloc(data, needed);
-  if (!grown) return false;
-  data = static_cast<uint8_t*>(grown);
-  size = needed;
-  return true;
-}
-
-RelayBuffer::~RelayBuffer() { EngineFree(data); }
-
-CSSRCLient::CSSRCLient(int clientSocket, const NodeSettings& node) : CSSCLient(clientSocket, node) {}
+CSSRCLient::CSSRCLient(int clientSocket, const NodeSettings& node, RelayWorkspace& workspace)
+    : CSSCLient(clientSocket, node), workspace_(workspace) {}
 
 CSSRCLient::~CSSRCLient() {
   protocol_.reset();
@@ -161,88 +152,80 @@ int CSSRCLient::ConnectTarget() {
 
 int CSSRCLient::SendData(int socket, const uint8_t* data, int length, int timeout) {
   if (!data || length < 0) return -1;
-  auto sendWhole = [&](const uint8_t* bytes, int count) {
-    return SendAll(socket, bytes, count, timeout) == count ? count : -1;
-  };
-  if (!(encryptionEnabled_ && socket == serverSocket_)) return length > 0 ? sendWhole(data, length) : 0;
-
-  // Plug-ins may replace these buffers, so they come from the engine allocator and
-  // whatever the pointers hold afterwards is released here.
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, 1)));
-  if (!plain) return -1;
-  std::memcpy(plain, data, length);
-  int plainLength = 0;
-  if (!protocol_->ClientPreEncrypt(&plain, length, &plainLength)) {
-    EngineFree(plain);
-    return -1;
+  if (!(encryptionEnabled_ && socket == serverSocket_)) {
+    if (length == 0) return 0;
+    return SendAll(socket, data, length, timeout) == length ? length : -1;
   }
-
-  int capacity = plainLength + 100;
-  auto* wire = static_cast<uint8_t*>(EngineAlloc(capacity));
-  if (!wire) {
-    EngineFree(plain);
-    return -1;
-  }
-  int wireLength = plainLength;
-  if (plainLength >= 1) cipher_->Encrypt(plain, plainLength, wire, &wireLength);
-  EngineFree(plain);
-
-  int encodedLength = 0;
-  int result = -1;
-  if (obfs_->ClientEncode(&wire, wireLength, capacity, &encodedLength)) {
-    result = encodedLength > 0 ? sendWhole(wire, encodedLength) : 0;
-  }
-  EngineFree(wire);
-  return result;
+  RelayBuffer& buffer = workspace_.toServer;
+  if (!buffer.Reserve(std::max(length, kRelayFirstRead))) return -1;
+  if (length > 0 && data != buffer.data) std::memmove(buffer.data, data, static_cast<size_t>(length));
+  buffer.NoteUsed(length);
+  return SendToServer(buffer, length, timeout);
 }
 
-Received CSSRCLient::ReceiveData(int socket, RelayBuffer& buffer, int capacity, int* length, int* sendBack,
-                                 int timeout) {
+int CSSRCLient::SendToServer(RelayBuffer& buffer, int length, int timeout) {
+  int plainLength = 0;
+  bool built = protocol_->ClientPreEncrypt(&buffer.data, length, &plainLength);
+  buffer.Adopt();
+  if (!built) return -1;
+  buffer.NoteUsed(plainLength);
+  // In place: the cipher needs room for its IV in front of the first bytes it sends.
+  if (!buffer.Reserve(plainLength + kMaxIVLength)) return -1;
+  int wireLength = plainLength;
+  if (plainLength >= 1) cipher_->Encrypt(buffer.data, plainLength, buffer.data, &wireLength);
+  buffer.NoteUsed(wireLength);
+  int encodedLength = 0;
+  built = obfs_->ClientEncode(&buffer.data, wireLength, buffer.size, &encodedLength);
+  buffer.Adopt();
+  if (!built) return -1;
+  buffer.NoteUsed(encodedLength);
+  if (encodedLength <= 0) return 0;
+  return SendAll(serverSocket_, buffer.data, encodedLength, timeout) == encodedLength ? encodedLength : -1;
+}
+
+Received CSSRCLient::ReceiveFromServer(RelayBuffer& buffer, int readSize, int* length, int* received, int* sendBack,
+                                       int timeout) {
   *length = 0;
   *sendBack = 0;
-  const bool decode = encryptionEnabled_ && socket == serverSocket_;
-  if (!decode) {
-    int received = Receive(socket, buffer.data, capacity, timeout);
-    if (received <= 0) return Received::kFail;
-    *length = received;
+  *received = Receive(serverSocket_, buffer.data, readSize, timeout);
+  if (*received < 0 || (*received == 0 && timeout != 0)) return Received::kFail;
+  if (*received == 0) return Received::kNeedMore;
+  buffer.NoteUsed(*received);
+  if (!encryptionEnabled_) {
+    *length = *received;
     return Received::kData;
   }
-  auto* work = static_cast<uint8_t*>(EngineAlloc(capacity));
-  if (!work) return Received::kFail;
-  int received = Receive(socket, work, capacity, timeout);
-  if (received <= 0) {
-    EngineFree(work);
-    return Received::kFail;
-  }
   int decoded = 0;
-  Received step = obfs_->ClientDecode(&work, received, capacity, &decoded, sendBack);
-  if (step != Received::kData) {
-    EngineFree(work);
-    return step;
-  }
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(decoded, capacity)));
-  if (!plain) {
-    EngineFree(work);
-    return Received::kFail;
-  }
+  Received step = obfs_->ClientDecode(&buffer.data, *received, buffer.size, &decoded, sendBack);
+  buffer.Adopt();
+  if (step != Received::kData) return step;
+  buffer.NoteUsed(decoded);
   int plainLength = 0;
-  cipher_->Decrypt(work, decoded, plain, &plainLength);
-  EngineFree(work);
-  int delivered = 0;
+  cipher_->Decrypt(buffer.data, decoded, buffer.data, &plainLength);
   // No plain bytes yet: the server's IV is still incomplete.
-  step = plainLength > 0 ? protocol_->ClientPostDecrypt(&plain, plainLength, &delivered) : Received::kNeedMore;
-  if (step == Received::kData && !buffer.Reserve(delivered)) step = Received::kFail;
+  if (plainLength <= 0) return Received::kNeedMore;
+  int delivered = 0;
+  step = protocol_->ClientPostDecrypt(&buffer.data, plainLength, &delivered);
+  buffer.Adopt();
   if (step == Received::kData) {
-    std::memcpy(buffer.data, plain, delivered);
+    buffer.NoteUsed(delivered);
     *length = delivered;
   }
-  EngineFree(plain);
   return step;
 }
 
+namespace {
+// The size of the read after one of `current` bytes that got `got`: doubled after a read
+// that filled it, up to `limit`.
+int NextReadSize(int current, int got, int limit) { return got == current ? std::min(current * 2, limit) : current; }
+}  // namespace
+
 int CSSRCLient::RelayTcp() {
-  RelayBuffer relayBuffer;
-  if (!relayBuffer.Reserve(kRelayBufferSize)) return 0;
+  RelayBuffer& fromServer = workspace_.fromServer;
+  RelayBuffer& toServer = workspace_.toServer;
+  // A thread's buffers keep the size an earlier connection grew them to.
+  int fromServerRead = std::clamp(fromServer.size, kRelayFirstRead, kRelayMaxRead);
+  int fromClientRead = std::clamp(toServer.size, kRelayFirstRead, kRelayChunk);
   CNodeInfo& node = Engine().node;
   pollfd sockets[2] = {{clientSocket_, POLLIN, 0}, {serverSocket_, POLLIN, 0}};
   while (EngineRunning()) {
@@ -254,25 +237,43 @@ int CSSRCLient::RelayTcp() {
     }
     if (ready == 0) continue;
     if ((sockets[0].revents | sockets[1].revents) & POLLNVAL) break;
-    for (int i = 0; i < 2 && EngineRunning(); ++i) {
-      if (!(sockets[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
-      const bool fromServer = i == 1;
-      int sendBack = 0;
-      int n = 0;
-      Received step = ReceiveData(sockets[i].fd, relayBuffer, kRelayChunk, &n, &sendBack, kRelayIoTimeoutSeconds);
-      // A closed or failed socket ends the relay, and so does a rejected server stream:
-      // bytes after a lost packet would reach the local program out of step.
-      if (step == Received::kFail) return 1;
-      // The obfuscator answers the server's handshake with an empty send.
-      if (sendBack && SendData(serverSocket_, relayBuffer.data, 0, kSendBackTimeoutSeconds) < 0) return 1;
-      if (step == Received::kNeedMore) continue;
-      if (fromServer) {
-        node.AddDownload(n);
-        if (SendData(clientSocket_, relayBuffer.data, n, kRelayIoTimeoutSeconds) < 0) return 1;
-      } else {
-        int sent = SendData(serverSocket_, relayBuffer.data, n, kRelayIoTimeoutSeconds);
+
+    if ((sockets[0].revents & (POLLIN | POLLERR | POLLHUP)) && EngineRunning()) {
+      for (int reads = 0; reads < kRelayReadsPerWake; ++reads) {
+        // Plug-ins may have handed back a smaller buffer than the read needs.
+        if (!toServer.Reserve(fromClientRead)) return 1;
+        // The first read finds the bytes poll saw; later ones take only what is there.
+        int n = Receive(clientSocket_, toServer.data, fromClientRead, reads == 0 ? kRelayIoTimeoutSeconds : 0);
+        if (n < 0 || (n == 0 && reads == 0)) return 1;
+        if (n == 0) break;
+        toServer.NoteUsed(n);
+        int sent = SendToServer(toServer, n, kRelayIoTimeoutSeconds);
         if (sent < 0) return 1;
         if (sent > 0) node.AddUpload(sent);
+        const bool filled = n == fromClientRead;
+        fromClientRead = NextReadSize(fromClientRead, n, kRelayChunk);
+        if (!filled) break;  // drained for now
+      }
+    }
+    if ((sockets[1].revents & (POLLIN | POLLERR | POLLHUP)) && EngineRunning()) {
+      for (int reads = 0; reads < kRelayReadsPerWake; ++reads) {
+        if (!fromServer.Reserve(fromServerRead)) return 1;
+        int length = 0, received = 0, sendBack = 0;
+        // A closed or failed socket ends the relay, and so does a rejected server stream:
+        // bytes after a lost packet would reach the local program out of step.
+        Received step = ReceiveFromServer(fromServer, fromServerRead, &length, &received, &sendBack,
+                                          reads == 0 ? kRelayIoTimeoutSeconds : 0);
+        if (step == Received::kFail) return 1;
+        // The obfuscator answers the server's handshake with an empty send.
+        static const uint8_t kNothing = 0;
+        if (sendBack && SendData(serverSocket_, &kNothing, 0, kSendBackTimeoutSeconds) < 0) return 1;
+        if (step == Received::kData) {
+          node.AddDownload(length);
+          if (SendAll(clientSocket_, fromServer.data, length, kRelayIoTimeoutSeconds) != length) return 1;
+        }
+        const bool filled = received == fromServerRead;
+        fromServerRead = NextReadSize(fromServerRead, received, kRelayMaxRead);
+        if (!filled) break;
       }
     }
   }

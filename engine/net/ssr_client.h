@@ -6,28 +6,26 @@
 
 #include <memory>
 
+#include "net/relay_buffer.h"
 #include "net/socks_client.h"
 #include "plugins/obfs.h"
 
+// The most a read from the local program hands the plug-ins at once: the buffer size the
+// protocol plug-ins are told (their padding rules depend on it), so it stays what servers
+// have always seen.
 constexpr int kRelayChunk = 65507;
-constexpr int kRelayBufferSize = 2 * kRelayChunk;
+// Reads start at this size and double while they fill the buffer, up to kRelayChunk
+// towards the server and kRelayMaxRead from it.
+constexpr int kRelayFirstRead = 16384;
+constexpr int kRelayMaxRead = 65536;
+// A ready socket is read this often before the relay polls again, while each read fills
+// its buffer: a busy stream then costs one poll per several reads.
+constexpr int kRelayReadsPerWake = 8;
 constexpr int kRelayPollMs = 200;
 constexpr int kServerConnectTimeoutSeconds = 10;
 constexpr int kHeaderSendTimeoutSeconds = 15;
 constexpr int kRelayIoTimeoutSeconds = 10;
 constexpr int kSendBackTimeoutSeconds = 5;
-
-// The relay loop's buffer; a protocol plug-in may deliver more than one read's worth at
-// once (it releases data it held back), so the buffer grows when it must.
-struct RelayBuffer {
-  RelayBuffer() = default;
-  RelayBuffer(const RelayBuffer&) = delete;
-  RelayBuffer& operator=(const RelayBuffer&) = delete;
-  ~RelayBuffer();
-  bool Reserve(int needed);
-  uint8_t* data = nullptr;
-  int size = 0;
-};
 
 class CSSCLient : public CSocksClient {
  public:
@@ -49,7 +47,9 @@ class CSSCLient : public CSocksClient {
 
 class CSSRCLient : public CSSCLient {
  public:
-  CSSRCLient(int clientSocket, const NodeSettings& node);
+  // `workspace` holds the TCP relay's buffers; it belongs to the connection thread and
+  // outlives this object.
+  CSSRCLient(int clientSocket, const NodeSettings& node, RelayWorkspace& workspace);
   ~CSSRCLient() override;
 
   int Run() override;
@@ -73,12 +73,19 @@ class CSSRCLient : public CSSCLient {
   Received DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength);
   int RunGateway() override;
 
-  // The relay's receive step on the bytes waiting on `socket`. kData: *length bytes in
-  // `buffer` to deliver; kNeedMore: nothing to deliver yet; kFail: the socket closed or
-  // failed, or the server's stream was rejected (a failed check, a malformed packet, no
-  // memory) and is out of step: the relay ends.
-  Received ReceiveData(int socket, RelayBuffer& buffer, int capacity, int* length, int* sendBack, int timeout);
+  // The relay's receive step on the bytes waiting on the server socket, read into
+  // `buffer` (at most `readSize` bytes) and decoded there in place. kData: *length bytes
+  // at buffer.data to deliver; kNeedMore: nothing to deliver yet (*received tells whether
+  // the socket had bytes); kFail: the socket closed or failed, or the server's stream was
+  // rejected (a failed check, a malformed packet, no memory) and is out of step: the relay
+  // ends. `timeout` as for Receive; 0 reads only what is there.
+  Received ReceiveFromServer(RelayBuffer& buffer, int readSize, int* length, int* received, int* sendBack,
+                             int timeout);
+  // Sends the `length` plain bytes at buffer.data to the server through protocol plug-in,
+  // cipher and obfuscator, transformed in the buffer. Result as for SendData.
+  int SendToServer(RelayBuffer& buffer, int length, int timeout);
 
+  RelayWorkspace& workspace_;
   std::unique_ptr<CObfs> protocol_;
   std::unique_ptr<CObfs> obfs_;
 };

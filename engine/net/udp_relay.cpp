@@ -82,7 +82,7 @@ Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuff
 
 int CSSRCLient::RelayUdp() {
   RelayBuffer buffer, reply;
-  if (!buffer.Reserve(kRelayBufferSize)) return 0;
+  if (!buffer.Reserve(kDatagramCapacity)) return 0;
   CNodeInfo& node = Engine().node;
   pollfd sockets[3] = {{clientSocket_, POLLIN, 0}, {serverSocket_, POLLIN, 0}, {clientUdpSocket_, POLLIN, 0}};
   while (EngineRunning()) {

@@ -210,13 +210,26 @@ TEST_P(CryptoChunkingTest, AnySplitGivesTheSameBytes) {
   Bytes plain;
   for (const Bytes& piece : crypto_test::Split(wire, c.pattern)) plain = Concat(plain, DecryptAll(*receiver, piece));
   EXPECT_EQ(plain, message);
+
+  // The same cut transformed in place, as the relay does with its buffers.
+  auto inPlaceSender = crypto_test::MakeKeyed(c.method, key, iv);
+  Bytes inPlaceWire;
+  for (const Bytes& piece : crypto_test::Split(message, c.pattern))
+    inPlaceWire = Concat(inPlaceWire, crypto_test::EncryptInPlace(*inPlaceSender, piece));
+  EXPECT_EQ(inPlaceWire, wire);
+  auto inPlaceReceiver = crypto_test::MakeKeyed(c.method, key, Bytes(16, 0x99));
+  Bytes inPlacePlain;
+  for (const Bytes& piece : crypto_test::Split(wire, c.pattern))
+    inPlacePlain = Concat(inPlacePlain, crypto_test::DecryptInPlace(*inPlaceReceiver, piece));
+  EXPECT_EQ(inPlacePlain, message);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, CryptoChunkingTest, ::testing::ValuesIn(ChunkCases()));
 
-// The relay reads up to 65507 bytes at a time, so after the first read a stream sits
-// inside a block and the output of the next call lands anywhere; a long stream read that
-// way decrypts to the same bytes (the CFB ciphers realign such calls internally).
+// The relay reads whatever the socket holds, so after the first read a stream sits inside
+// a block and the output of the next call lands anywhere; a long stream read that way
+// decrypts to the same bytes (the CFB ciphers realign such calls internally), also when
+// each piece is decrypted in place.
 TEST_P(CryptoMethodTest, RelaySizedReadsOfALongStream) {
   const Bytes key(32, 0x5a);
   const Bytes message = Message(300000);
@@ -227,6 +240,11 @@ TEST_P(CryptoMethodTest, RelaySizedReadsOfALongStream) {
   for (const Bytes& piece : crypto_test::Split(wire, {65507, 3, 65507, 1000}))
     plain = Concat(plain, DecryptAll(*receiver, piece));
   EXPECT_EQ(plain, message);
+  auto inPlace = crypto_test::MakeKeyed(GetParam(), key, Bytes(16, 0x77));
+  Bytes inPlacePlain;
+  for (const Bytes& piece : crypto_test::Split(wire, {65536, 3, 131072, 1000, 16384}))
+    inPlacePlain = Concat(inPlacePlain, crypto_test::DecryptInPlace(*inPlace, piece));
+  EXPECT_EQ(inPlacePlain, message);
 }
 
 // ChaCha20: 100 bytes as 1, 63 and 36 match one call; the byte count tracks the position

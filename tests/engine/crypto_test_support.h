@@ -124,6 +124,25 @@ inline Bytes DecryptAll(CCryptor& cryptor, const Bytes& in) {
   return out;
 }
 
+// The same, transforming one buffer onto itself, as the relay does: the buffer has room
+// for the IV in front of the output.
+inline Bytes EncryptInPlace(CCryptor& cryptor, const Bytes& in) {
+  Bytes buffer(in);
+  buffer.resize(in.size() + static_cast<size_t>(cryptor.IVLength()));
+  int outLen = -1;
+  cryptor.Encrypt(buffer.data(), static_cast<int>(in.size()), buffer.data(), &outLen);
+  buffer.resize(static_cast<size_t>(outLen));
+  return buffer;
+}
+
+inline Bytes DecryptInPlace(CCryptor& cryptor, const Bytes& in) {
+  Bytes buffer(in);
+  int outLen = -1;
+  cryptor.Decrypt(buffer.data(), static_cast<int>(buffer.size()), buffer.data(), &outLen);
+  buffer.resize(static_cast<size_t>(outLen));
+  return buffer;
+}
+
 // The given bytes cut into pieces of the pattern's sizes, repeated until all are used.
 inline std::vector<Bytes> Split(const Bytes& bytes, const std::vector<size_t>& pattern) {
   std::vector<Bytes> pieces;

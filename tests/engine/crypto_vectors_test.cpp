@@ -265,4 +265,26 @@ TEST(CryptoChaCha20Test, ByteCountGoesOnPast4GiB) {
   EXPECT_EQ(cryptor.DecryptionByteCount(), (uint64_t{1} << 32) + 20);
 }
 
+// Past 2^32 blocks the 8-byte-nonce variant's counter carries into its high word; libsodium
+// (a 64-bit counter of its own) gives the same keystream across that point, in one call and
+// in pieces.
+TEST(CryptoChaCha20Test, BlockCounterCarriesIntoItsHighWord) {
+  const Bytes key(32, 0x42);
+  const Bytes nonce = Hex("0102030405060708");
+  const uint64_t firstBlock = (uint64_t{1} << 32) - 1;
+  Bytes expected(64 + 200);
+  crypto_stream_chacha20_xor_ic(expected.data(), Bytes(expected.size()).data(), expected.size(), nonce.data(),
+                                firstBlock, key.data());
+  expected.erase(expected.begin(), expected.begin() + 54);  // the count starts 10 bytes before the carry
+  for (size_t split : {size_t{0}, size_t{10}, size_t{11}, size_t{150}}) {
+    SCOPED_TRACE(split);
+    crypto_test::Keyed<CChaCha20Cryptor> cryptor(key, nonce, "chacha20", "");
+    crypto_test::EncryptAll(cryptor, {});
+    cryptor.SetByteCounts(firstBlock * 64 + 54, 0);
+    Bytes out = crypto_test::EncryptAll(cryptor, Bytes(split));
+    out = crypto_test::Concat(out, crypto_test::EncryptAll(cryptor, Bytes(expected.size() - split)));
+    EXPECT_EQ(out, expected);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -153,6 +155,79 @@ TEST(Lifecycle, StopClosesTheListenerAndEndsRelays) {
   close(fd);
   EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0 && ConnectionThreadCount() == 0; }));
   StopLocalSocksService();  // a second stop is harmless
+}
+
+// Threads of this process, from /proc.
+size_t ProcessThreads() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// One connection through the service to the echo server (which plays the server with
+// method "none"): the address header and `text` come back, then the program closes.
+void EchoOnce(uint16_t port, const std::string& text) {
+  int fd = Socks5Connect(port, "10.1.2.3", 80);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAllBytes(fd, text.data(), text.size()));
+  std::string back(7 + text.size(), '\0');
+  EXPECT_EQ(ReceiveBytes(fd, back.data(), back.size(), 2000), back.size());
+  EXPECT_EQ(back.substr(7), text);
+  close(fd);
+}
+
+// A connection thread whose connection ended waits for the next one instead of ending, so
+// one thread serves a run of connections made one after another; a stopped service
+// leaves no thread waiting.
+TEST(ConnectionThreads, OneThreadServesConnectionsOneAfterAnother) {
+  EchoServer echo;
+  const size_t threadsBefore = ProcessThreads();
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  EchoOnce(port, "first");
+  ASSERT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 1; }));
+  const size_t threadsServing = ProcessThreads();
+  for (int i = 0; i < 20; ++i) {
+    EchoOnce(port, "again " + std::to_string(i));
+    ASSERT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 1; }))
+        << "connection " << i;
+  }
+  EXPECT_EQ(ProcessThreads(), threadsServing);
+  EXPECT_EQ(echo.Accepted(), 21);
+
+  StopEngineAndDrain();
+  EXPECT_EQ(WaitingConnectionThreadCount(), 0u);
+  EXPECT_TRUE(Eventually([&] { return ProcessThreads() <= threadsBefore; })) << ProcessThreads() << " threads";
+}
+
+// Connections at once get threads of their own; when they end, at most the waiting limit
+// stays, and the next burst finds them.
+TEST(ConnectionThreads, ABurstGetsAThreadPerConnection) {
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  EchoServer echo;
+  SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<int> open;
+    for (int i = 0; i < 6; ++i) {
+      int fd = Socks5Connect(port, "10.1.2.3", 80);
+      ASSERT_GE(fd, 0);
+      open.push_back(fd);
+    }
+    EXPECT_TRUE(Eventually([] { return ConnectionThreadCount() == 6; })) << "round " << round;
+    for (size_t i = 0; i < open.size(); ++i) {
+      const std::string text = "burst " + std::to_string(i);
+      ASSERT_TRUE(SendAllBytes(open[i], text.data(), text.size()));
+      std::string back(7 + text.size(), '\0');
+      EXPECT_EQ(ReceiveBytes(open[i], back.data(), back.size(), 2000), back.size());
+      EXPECT_EQ(back.substr(7), text);
+      close(open[i]);
+    }
+    EXPECT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 6; }))
+        << "round " << round << ": " << WaitingConnectionThreadCount() << " waiting";
+  }
+  StopEngineAndDrain();
 }
 
 struct UnconfiguredCase {

@@ -1,0 +1,150 @@
+#include "net/connection_threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "core/engine_state.h"
+#include "net/relay_buffer.h"
+#include "net/ssr_client.h"
+#include "platform/platform_socket.h"
+#include "platform/platform_thread.h"
+
+namespace {
+// How long a thread waits for the next connection, and how many wait at most: enough for
+// a browser's bursts, bounded so that an idle service keeps little memory.
+constexpr auto kWaitForWork = std::chrono::seconds(5);
+constexpr size_t kMaxWaitingThreads = 32;
+
+// Registry of the connections being served, by id. Bookkeeping only: no one joins the
+// threads; each removes its own entry when its connection ends.
+std::mutex registryLock;
+std::map<uint32_t, bool>& Registry() {
+  // Never destroyed: threads remove themselves even while the process exits.
+  static auto* registry = new std::map<uint32_t, bool>;
+  return *registry;
+}
+std::atomic<uint32_t> nextConnectionId{1};
+
+void Register(uint32_t id) {
+  std::lock_guard<std::mutex> hold(registryLock);
+  Registry()[id] = true;
+}
+
+void Unregister(uint32_t id) {
+  std::lock_guard<std::mutex> hold(registryLock);
+  Registry().erase(id);
+}
+
+// One connection thread; the thread owns it and deletes it when it ends.
+struct Worker {
+  std::condition_variable wake;
+  int socket = kInvalidSocket;  // the next connection; kInvalidSocket while there is none
+  uint32_t connectionId = 0;
+  bool release = false;  // end instead of waiting
+};
+
+// Threads waiting for work, the most recently parked last (its memory is the warmest).
+std::mutex poolLock;
+std::vector<Worker*>& Waiting() {
+  static auto* waiting = new std::vector<Worker*>;
+  return *waiting;
+}
+bool waitingAllowed = true;
+
+void Serve(int socket, RelayWorkspace& workspace) {
+  EngineState& engine = Engine();
+  NodeSettings settings = engine.node.Settings();
+  if (!settings.IsConfigured() || settings.type != kNodeTypeShadowsocksR) {
+    // Connections accepted before a server is set are closed without a reply.
+    CloseSocket(socket);
+    return;
+  }
+  engine.connectionCount.fetch_add(1);
+  {
+    CSSRCLient client(socket, settings, workspace);
+    client.Run();
+  }
+  workspace.Wipe();
+  engine.connectionCount.fetch_sub(1);
+}
+
+void* WorkerThread(void* argument) {
+  auto* worker = static_cast<Worker*>(argument);
+  RelayWorkspace workspace;
+  int socket = worker->socket;
+  uint32_t id = worker->connectionId;
+  for (;;) {
+    Serve(socket, workspace);
+    Unregister(id);
+    std::unique_lock<std::mutex> hold(poolLock);
+    std::vector<Worker*>& waiting = Waiting();
+    if (!waitingAllowed || waiting.size() >= kMaxWaitingThreads) break;
+    worker->socket = kInvalidSocket;
+    waiting.push_back(worker);
+    worker->wake.wait_for(hold, kWaitForWork, [worker] { return worker->socket != kInvalidSocket || worker->release; });
+    if (worker->socket == kInvalidSocket) {
+      // Timed out or released: whoever hands out work must no longer find this thread.
+      waiting.erase(std::remove(waiting.begin(), waiting.end(), worker), waiting.end());
+      break;
+    }
+    socket = worker->socket;
+    id = worker->connectionId;
+  }
+  delete worker;
+  return nullptr;
+}
+}  // namespace
+
+bool DispatchConnection(int socket) {
+  const uint32_t id = nextConnectionId.fetch_add(1);
+  // Registered before it can run to its end, which removes the entry.
+  Register(id);
+  {
+    std::lock_guard<std::mutex> hold(poolLock);
+    std::vector<Worker*>& waiting = Waiting();
+    if (!waiting.empty()) {
+      Worker* worker = waiting.back();
+      waiting.pop_back();
+      worker->socket = socket;
+      worker->connectionId = id;
+      worker->wake.notify_one();
+      return true;
+    }
+  }
+  auto* worker = new Worker;
+  worker->socket = socket;
+  worker->connectionId = id;
+  if (!StartDetachedThread(&WorkerThread, worker, kConnectionThreadStack)) {
+    delete worker;
+    Unregister(id);
+    return false;
+  }
+  return true;
+}
+
+void SetConnectionThreadsWaiting(bool waiting) {
+  std::lock_guard<std::mutex> hold(poolLock);
+  waitingAllowed = waiting;
+  if (waiting) return;
+  for (Worker* worker : Waiting()) {
+    worker->release = true;
+    worker->wake.notify_one();
+  }
+  Waiting().clear();
+}
+
+size_t ConnectionThreadCount() {
+  std::lock_guard<std::mutex> hold(registryLock);
+  return Registry().size();
+}
+
+size_t WaitingConnectionThreadCount() {
+  std::lock_guard<std::mutex> hold(poolLock);
+  return Waiting().size();
+}
