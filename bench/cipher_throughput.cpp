@@ -1,5 +1,6 @@
-// Throughput of the engine's stream ciphers through CCryptor, per direction, as the relays
-// use them: 64 KiB calls into engine-allocated buffers.
+// Throughput of the engine's stream ciphers through CCryptor, per direction, in 64 KiB
+// calls into engine-allocated buffers: into a second buffer and in place (as the TCP relay
+// transforms its buffers).
 //
 // usage: cipher_throughput [--mib=N] [METHOD...]
 //   default methods: aes-256-cfb aes-128-ctr chacha20-ietf rc4-md5 salsa20 camellia-256-cfb
@@ -68,8 +69,12 @@ bool Run(const std::string& method, size_t totalBytes) {
   Figures encryption = Measure(totalBytes, [&] { sender->Encrypt(plain.data, chunk, wire.data, &length); });
   // Decrypting the same ciphertext chunk again costs what fresh ciphertext would.
   Figures decryption = Measure(totalBytes, [&] { receiver->Decrypt(wire.data, chunk, back.data, &length); });
-  std::printf("%-18s %12.1f %12.1f %14.3f %14.3f\n", method.c_str(), encryption.megabytesPerSecond,
-              decryption.megabytesPerSecond, encryption.cpuSecondsPerGiB, decryption.cpuSecondsPerGiB);
+  // In place, as the relay does it: the transformed bytes are what the next call gets.
+  Figures encryptionInPlace = Measure(totalBytes, [&] { sender->Encrypt(wire.data, chunk, wire.data, &length); });
+  Figures decryptionInPlace = Measure(totalBytes, [&] { receiver->Decrypt(back.data, chunk, back.data, &length); });
+  std::printf("%-18s %12.1f %12.1f %14.3f %14.3f %14.3f %14.3f\n", method.c_str(), encryption.megabytesPerSecond,
+              decryption.megabytesPerSecond, encryption.cpuSecondsPerGiB, decryption.cpuSecondsPerGiB,
+              encryptionInPlace.cpuSecondsPerGiB, decryptionInPlace.cpuSecondsPerGiB);
   return true;
 }
 
@@ -99,7 +104,8 @@ int main(int argc, char** argv) {
   const size_t totalBytes = mebibytes * 1024 * 1024;
   std::printf("%zu MiB per direction in %zu KiB calls; AES provider: %s\n", mebibytes, kChunkBytes / 1024,
               CryptoPP::AES::Encryption().AlgorithmProvider().c_str());
-  std::printf("%-18s %12s %12s %14s %14s\n", "method", "enc MB/s", "dec MB/s", "enc CPU s/GiB", "dec CPU s/GiB");
+  std::printf("%-18s %12s %12s %14s %14s %14s %14s\n", "method", "enc MB/s", "dec MB/s", "enc CPU s/GiB",
+              "dec CPU s/GiB", "in place: enc", "dec");
   bool allKnown = true;
   for (const std::string& method : methods) allKnown = Run(method, totalBytes) && allKnown;
   return allKnown ? 0 : 1;

@@ -56,6 +56,8 @@ std::vector<Worker*>& Waiting() {
   return *waiting;
 }
 bool waitingAllowed = true;
+std::atomic<size_t> liveThreads{0};
+std::atomic<uint64_t> startedThreads{0};
 
 void Serve(int socket, RelayWorkspace& workspace) {
   EngineState& engine = Engine();
@@ -97,6 +99,7 @@ void* WorkerThread(void* argument) {
     id = worker->connectionId;
   }
   delete worker;
+  liveThreads.fetch_sub(1);
   return nullptr;
 }
 }  // namespace
@@ -120,11 +123,14 @@ bool DispatchConnection(int socket) {
   auto* worker = new Worker;
   worker->socket = socket;
   worker->connectionId = id;
+  liveThreads.fetch_add(1);
   if (!StartDetachedThread(&WorkerThread, worker, kConnectionThreadStack)) {
+    liveThreads.fetch_sub(1);
     delete worker;
     Unregister(id);
     return false;
   }
+  startedThreads.fetch_add(1);
   return true;
 }
 
@@ -148,3 +154,7 @@ size_t WaitingConnectionThreadCount() {
   std::lock_guard<std::mutex> hold(poolLock);
   return Waiting().size();
 }
+
+size_t LiveConnectionThreadCount() { return liveThreads.load(); }
+
+uint64_t StartedConnectionThreadCount() { return startedThreads.load(); }

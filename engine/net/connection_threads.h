@@ -6,6 +6,7 @@
 // threads nor maps, zero-fills and unmaps their memory per connection.
 
 #include <cstddef>
+#include <cstdint>
 
 // Hands an accepted socket to a waiting thread or a new one, which owns it from then on.
 // False when no thread could be started; the socket then stays the caller's.
@@ -20,3 +21,6 @@ void SetConnectionThreadsWaiting(bool waiting);
 size_t ConnectionThreadCount();
 // Threads that wait for a connection.
 size_t WaitingConnectionThreadCount();
+// Connection threads alive (serving or waiting), and started since the library was loaded.
+size_t LiveConnectionThreadCount();
+uint64_t StartedConnectionThreadCount();

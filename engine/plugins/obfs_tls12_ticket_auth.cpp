@@ -26,7 +26,6 @@ static_assert(sizeof kFixedExtensionsHead + kPaddingZeros == 165);
 
 constexpr size_t kHmacBytes = 10;
 constexpr size_t kMaxRecordData = 65535;
-constexpr size_t kDecodeOutputStep = 22000;
 
 void PushBigEndian16(std::vector<uint8_t>& to, size_t value) {
   to.push_back(static_cast<uint8_t>(value >> 8));
@@ -221,47 +220,41 @@ bool CObfsTls12TickAuth::ClientEncode(uint8_t** buffer, int length, int capacity
   return true;
 }
 
-bool CObfsTls12TickAuth::DecodeApplicationData(uint8_t** buffer, int* outLength) {
-  size_t outCapacity = kDecodeOutputStep;
-  uint8_t* out = nullptr;
+bool CObfsTls12TickAuth::DecodeApplicationData(uint8_t** buffer, int length, int* outLength) {
+  *outLength = 0;
+  if (length < 0) length = 0;
+  // The records are read where they lie, in the caller's buffer, each body moved to the
+  // front over its own 5-byte head. Bytes of an incomplete record held back from the call
+  // before go in front.
+  const size_t held = receiveBuffer_.size();
+  const size_t available = held + static_cast<size_t>(length);
+  if (held > 0) {
+    if (EngineBlockSize(*buffer) < available) {
+      auto* grown = static_cast<uint8_t*>(EngineRealloc(*buffer, available));
+      if (!grown) {
+        receiveBuffer_.clear();
+        return false;
+      }
+      *buffer = grown;
+    }
+    std::memmove(*buffer + held, *buffer, static_cast<size_t>(length));
+    std::memcpy(*buffer, receiveBuffer_.data(), held);
+    receiveBuffer_.clear();
+  }
+  uint8_t* data = *buffer;
   size_t produced = 0;
   size_t consumed = 0;
-  bool ok = true;
-  while (receiveBuffer_.size() - consumed > 5) {
-    const uint8_t* record = receiveBuffer_.data() + consumed;
-    if (record[0] != 0x17) {
-      ok = false;
-      break;
-    }
+  while (available - consumed > 5) {
+    const uint8_t* record = data + consumed;
+    // A record that is not application data puts the stream out of step.
+    if (record[0] != 0x17) return false;
     size_t size = GetBigEndian16(record + 3);
-    if (receiveBuffer_.size() - consumed < size + 5) break;
-    if (!out) out = NewPluginBuffer(outCapacity);
-    if (out && produced + size > outCapacity) {
-      outCapacity += std::max(kDecodeOutputStep, size);
-      auto* grown = static_cast<uint8_t*>(EngineRealloc(out, outCapacity));
-      if (!grown) EngineFree(out);
-      out = grown;
-    }
-    if (!out) {
-      ok = false;
-      break;
-    }
-    std::memcpy(out + produced, record + 5, size);
+    if (available - consumed < size + 5) break;
+    std::memmove(data + produced, record + 5, size);
     produced += size;
     consumed += size + 5;
   }
-  if (!ok) {
-    // A record that is not application data, or no memory: the stream is out of step.
-    EngineFree(out);
-    receiveBuffer_.clear();
-    return false;
-  }
-  receiveBuffer_.erase(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
-  if (produced > 0) {
-    ReplacePluginBuffer(buffer, out);
-  } else {
-    EngineFree(out);
-  }
+  receiveBuffer_.assign(data + consumed, data + available);
   *outLength = static_cast<int>(produced);
   return true;
 }
@@ -300,22 +293,22 @@ Received CObfsTls12TickAuth::ClientDecode(uint8_t** buffer, int length, int capa
   if (!sendBack) sendBack = &ignored;
   *sendBack = 0;
   *outLength = 0;
+  if (handshakeState_ & kServerVerified) {
+    bool ok = DecodeApplicationData(buffer, length, outLength);
+    return ReceivedOutcome(ok, *outLength);
+  }
   if (length > 0) receiveBuffer_.insert(receiveBuffer_.end(), *buffer, *buffer + length);
   if (receiveBuffer_.size() > kMaxReceiveBuffer) {
     receiveBuffer_.clear();
     receiveBuffer_.shrink_to_fit();
     return Received::kFail;
   }
-  if (handshakeState_ & kServerVerified) {
-    bool ok = DecodeApplicationData(buffer, outLength);
-    return ReceivedOutcome(ok, *outLength);
-  }
   if (!VerifyServerHandshake(outLength, sendBack)) return Received::kFail;
   // Records that arrived behind the handshake are decoded now. Left for the next call,
   // which comes only with the server's next bytes, a reply that arrived together with the
   // handshake (fastauth makes that likely) would wait indefinitely.
   if ((handshakeState_ & kServerVerified) && !receiveBuffer_.empty()) {
-    bool ok = DecodeApplicationData(buffer, outLength);
+    bool ok = DecodeApplicationData(buffer, 0, outLength);
     return ReceivedOutcome(ok, *outLength);
   }
   return Received::kNeedMore;

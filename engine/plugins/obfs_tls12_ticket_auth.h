@@ -44,7 +44,10 @@ class CObfsTls12TickAuth : public CObfsBase {
   std::vector<uint8_t> BuildClientHello();
   std::vector<uint8_t> BuildFinished();
   void AppendRecord(std::vector<uint8_t>& to, const uint8_t* data, size_t length);
-  bool DecodeApplicationData(uint8_t** buffer, int* outLength);
+  // The application-data records in the receive buffer's held bytes followed by the
+  // `length` bytes at *buffer, decoded into *buffer; false when a record is not
+  // application data or memory ran out.
+  bool DecodeApplicationData(uint8_t** buffer, int length, int* outLength);
   bool VerifyServerHandshake(int* outLength, int* sendBack);
 
   int handshakeState_ = 0;

@@ -1,5 +1,7 @@
 #include "plugins/protocol_auth.h"
 
+#include <cstring>
+
 #include "plugins/plugin_buffer.h"
 
 namespace {
@@ -37,30 +39,40 @@ CAuthData* CProtocolAuth::AuthData() { return serverInfo_.sharedData ? serverInf
 
 Received CProtocolAuth::ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) {
   *outLength = 0;
-  if (length > 0) receiveBuffer_.insert(receiveBuffer_.end(), *buffer, *buffer + length);
-  uint8_t* out = NewPluginBuffer(receiveBuffer_.size());
-  bool ok = out != nullptr;
+  if (length < 0) length = 0;
+  // The packets are read where they lie, in the caller's buffer, each payload moved to the
+  // front: a packet is always longer than its payload, so the output never overtakes the
+  // input. Bytes of an incomplete packet held back from the call before go in front.
+  const size_t held = receiveBuffer_.size();
+  const size_t available = held + static_cast<size_t>(length);
+  if (held > 0) {
+    if (EngineBlockSize(*buffer) < available) {
+      auto* grown = static_cast<uint8_t*>(EngineRealloc(*buffer, available));
+      if (!grown) {
+        ClearReceiveBuffer();
+        return Received::kFail;
+      }
+      *buffer = grown;
+    }
+    std::memmove(*buffer + held, *buffer, static_cast<size_t>(length));
+    std::memcpy(*buffer, receiveBuffer_.data(), held);
+    receiveBuffer_.clear();
+  }
+  uint8_t* data = *buffer;
   size_t produced = 0;
   size_t consumed = 0;
   // Every packet is longer than its 4-byte head, so 4 bytes or fewer are never a packet.
-  while (ok && receiveBuffer_.size() - consumed > 4) {
-    PacketRead read = ReadPacket(receiveBuffer_.data() + consumed, receiveBuffer_.size() - consumed, out + produced);
+  while (available - consumed > 4) {
+    PacketRead read = ReadPacket(data + consumed, available - consumed, data + produced);
     if (read.outcome == Received::kNeedMore) break;
-    ok = read.outcome == Received::kData;
+    if (read.outcome == Received::kFail) {
+      ClearReceiveBuffer();
+      return Received::kFail;
+    }
     produced += read.produced;
     consumed += read.consumed;
   }
-  if (!ok) {
-    ClearReceiveBuffer();
-    EngineFree(out);
-    return Received::kFail;
-  }
-  receiveBuffer_.erase(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
-  if (produced > 0) {
-    ReplacePluginBuffer(buffer, out);
-  } else {
-    EngineFree(out);
-  }
+  receiveBuffer_.assign(data + consumed, data + available);
   *outLength = static_cast<int>(produced);
   return ReceivedOutcome(true, *outLength);
 }

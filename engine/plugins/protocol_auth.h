@@ -14,9 +14,10 @@ class CProtocolAuth : public CObfsBase {
   bool IsAuthProtocol() const override { return true; }
   void Reset(const uint8_t* iv, int ivLength, const uint8_t* key, int keyLength) override;
 
-  // Appends the decrypted server bytes to the receive buffer and reads every complete
-  // packet out of it (ReadPacket). A packet that fails its checks rejects the stream: the
-  // buffer is dropped and nothing of this call is passed on.
+  // Reads every complete packet out of the decrypted server bytes (behind those held back
+  // from the call before) in the caller's buffer, and holds back an incomplete last one.
+  // A packet that fails its checks rejects the stream: what was held is dropped and
+  // nothing of this call is passed on.
   Received ClientPostDecrypt(uint8_t** buffer, int length, int* outLength) override;
 
  protected:
@@ -27,7 +28,8 @@ class CProtocolAuth : public CObfsBase {
     size_t produced = 0;                     // payload bytes written to `out`
   };
   // Reads the packet at `packet` (`available` > 4 bytes, the rest of the receive buffer)
-  // and writes its payload to `out`, which has room for `available` bytes.
+  // and writes its payload to `out`, which lies at or before `packet` in the same buffer:
+  // the packet is checked before its payload moves (with memmove).
   virtual PacketRead ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) = 0;
 
   // The shared identity this connection uses (the one handed over in the server
@@ -36,6 +38,7 @@ class CProtocolAuth : public CObfsBase {
   void ClearReceiveBuffer();
 
   bool headerSent_ = false;
+  // An incomplete packet held back until the rest of it arrives.
   std::vector<uint8_t> receiveBuffer_;
 
  private:

@@ -192,7 +192,7 @@ CProtocolAuth::PacketRead CProtocol_auth_aes128_md5::ReadPacket(const uint8_t* p
   // the packet.
   if (4 + padding > total - 4) return fail;
   size_t payload = total - 4 - (4 + padding);
-  std::memcpy(out, packet + 4 + padding, payload);
+  std::memmove(out, packet + 4 + padding, payload);
   return {Received::kData, total, payload};
 }
 

@@ -222,7 +222,7 @@ CProtocolAuth::PacketRead CProtocolAuthChainA::ReadPacket(const uint8_t* packet,
   CounterHash(receiveCounter_, packet, total - 2, mac);
   if (std::memcmp(mac, packet + total - 2, 2) != 0) return fail;
   int position = (payload > 0 && padding > 0) ? serverGenerator_.PayloadPosition(padding) : 0;
-  std::memcpy(out, packet + 2 + position, static_cast<size_t>(payload));
+  std::memmove(out, packet + 2 + position, static_cast<size_t>(payload));
   serverRc4_.Process(out, static_cast<size_t>(payload));
   int delivered = payload;
   if (receiveCounter_ == 1) {

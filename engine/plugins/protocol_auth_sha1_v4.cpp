@@ -100,6 +100,6 @@ CProtocolAuth::PacketRead CProtocol_auth_sha1_v4::ReadPacket(const uint8_t* pack
   // would run outside the packet.
   if (4 + padding > total - 4) return fail;
   size_t payload = total - 4 - (4 + padding);
-  std::memcpy(out, packet + 4 + padding, payload);
+  std::memmove(out, packet + 4 + padding, payload);
   return {Received::kData, total, payload};
 }

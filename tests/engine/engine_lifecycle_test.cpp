@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,13 +156,6 @@ TEST(Lifecycle, StopClosesTheListenerAndEndsRelays) {
   StopLocalSocksService();  // a second stop is harmless
 }
 
-// Threads of this process, from /proc.
-size_t ProcessThreads() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
-
 // One connection through the service to the echo server (which plays the server with
 // method "none"): the address header and `text` come back, then the program closes.
 void EchoOnce(uint16_t port, const std::string& text) {
@@ -181,34 +173,34 @@ void EchoOnce(uint16_t port, const std::string& text) {
 // leaves no thread waiting.
 TEST(ConnectionThreads, OneThreadServesConnectionsOneAfterAnother) {
   EchoServer echo;
-  const size_t threadsBefore = ProcessThreads();
   uint16_t port = StartEngineOnFreePort();
   ASSERT_NE(port, 0);
   SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
-  EchoOnce(port, "first");
-  ASSERT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 1; }));
-  const size_t threadsServing = ProcessThreads();
-  for (int i = 0; i < 20; ++i) {
-    EchoOnce(port, "again " + std::to_string(i));
+  const uint64_t startedBefore = StartedConnectionThreadCount();
+  for (int i = 0; i < 21; ++i) {
+    EchoOnce(port, "connection " + std::to_string(i));
     ASSERT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 1; }))
         << "connection " << i;
   }
-  EXPECT_EQ(ProcessThreads(), threadsServing);
+  // One thread, or none when one from before waited already.
+  EXPECT_LE(StartedConnectionThreadCount() - startedBefore, 1u);
   EXPECT_EQ(echo.Accepted(), 21);
 
   StopEngineAndDrain();
   EXPECT_EQ(WaitingConnectionThreadCount(), 0u);
-  EXPECT_TRUE(Eventually([&] { return ProcessThreads() <= threadsBefore; })) << ProcessThreads() << " threads";
+  EXPECT_TRUE(Eventually([] { return LiveConnectionThreadCount() == 0; })) << LiveConnectionThreadCount();
 }
 
-// Connections at once get threads of their own; when they end, at most the waiting limit
-// stays, and the next burst finds them.
+// Connections at once get threads of their own; when they end the threads wait, and the
+// next burst finds them without starting any.
 TEST(ConnectionThreads, ABurstGetsAThreadPerConnection) {
   uint16_t port = StartEngineOnFreePort();
   ASSERT_NE(port, 0);
   EchoServer echo;
   SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  uint64_t startedInSecondRound = 0;
   for (int round = 0; round < 2; ++round) {
+    const uint64_t startedBefore = StartedConnectionThreadCount();
     std::vector<int> open;
     for (int i = 0; i < 6; ++i) {
       int fd = Socks5Connect(port, "10.1.2.3", 80);
@@ -224,9 +216,11 @@ TEST(ConnectionThreads, ABurstGetsAThreadPerConnection) {
       EXPECT_EQ(back.substr(7), text);
       close(open[i]);
     }
-    EXPECT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 6; }))
+    EXPECT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() >= 6; }))
         << "round " << round << ": " << WaitingConnectionThreadCount() << " waiting";
+    if (round == 1) startedInSecondRound = StartedConnectionThreadCount() - startedBefore;
   }
+  EXPECT_EQ(startedInSecondRound, 0u);
   StopEngineAndDrain();
 }
 
