@@ -226,20 +226,10 @@ bool CObfsTls12TickAuth::DecodeApplicationData(uint8_t** buffer, int length, int
   // The records are read where they lie, in the caller's buffer, each body moved to the
   // front over its own 5-byte head. Bytes of an incomplete record held back from the call
   // before go in front.
-  const size_t held = receiveBuffer_.size();
-  const size_t available = held + static_cast<size_t>(length);
-  if (held > 0) {
-    if (EngineBlockSize(*buffer) < available) {
-      auto* grown = static_cast<uint8_t*>(EngineRealloc(*buffer, available));
-      if (!grown) {
-        receiveBuffer_.clear();
-        return false;
-      }
-      *buffer = grown;
-    }
-    std::memmove(*buffer + held, *buffer, static_cast<size_t>(length));
-    std::memcpy(*buffer, receiveBuffer_.data(), held);
+  const size_t available = receiveBuffer_.size() + static_cast<size_t>(length);
+  if (!PrependHeldBytes(buffer, static_cast<size_t>(length), receiveBuffer_)) {
     receiveBuffer_.clear();
+    return false;
   }
   uint8_t* data = *buffer;
   size_t produced = 0;

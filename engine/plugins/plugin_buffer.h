@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/engine_alloc.h"
 
@@ -14,6 +15,23 @@ inline uint8_t* NewPluginBuffer(size_t size) { return static_cast<uint8_t*>(Engi
 inline void ReplacePluginBuffer(uint8_t** buffer, uint8_t* replacement) {
   EngineFree(*buffer);
   *buffer = replacement;
+}
+
+// Puts the bytes held back from an earlier call in front of the `length` bytes at *buffer,
+// growing the caller's buffer when it has too little room (EngineRealloc), and empties
+// `held`. False when memory ran out; the buffer then holds what it held.
+inline bool PrependHeldBytes(uint8_t** buffer, size_t length, std::vector<uint8_t>& held) {
+  if (held.empty()) return true;
+  const size_t total = held.size() + length;
+  if (EngineBlockSize(*buffer) < total) {
+    auto* grown = static_cast<uint8_t*>(EngineRealloc(*buffer, total));
+    if (!grown) return false;
+    *buffer = grown;
+  }
+  std::memmove(*buffer + held.size(), *buffer, length);
+  std::memcpy(*buffer, held.data(), held.size());
+  held.clear();
+  return true;
 }
 
 inline void PutBigEndian16(uint8_t* p, uint32_t value) {

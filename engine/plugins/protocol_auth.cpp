@@ -1,7 +1,5 @@
 #include "plugins/protocol_auth.h"
 
-#include <cstring>
-
 #include "plugins/plugin_buffer.h"
 
 namespace {
@@ -43,20 +41,10 @@ Received CProtocolAuth::ClientPostDecrypt(uint8_t** buffer, int length, int* out
   // The packets are read where they lie, in the caller's buffer, each payload moved to the
   // front: a packet is always longer than its payload, so the output never overtakes the
   // input. Bytes of an incomplete packet held back from the call before go in front.
-  const size_t held = receiveBuffer_.size();
-  const size_t available = held + static_cast<size_t>(length);
-  if (held > 0) {
-    if (EngineBlockSize(*buffer) < available) {
-      auto* grown = static_cast<uint8_t*>(EngineRealloc(*buffer, available));
-      if (!grown) {
-        ClearReceiveBuffer();
-        return Received::kFail;
-      }
-      *buffer = grown;
-    }
-    std::memmove(*buffer + held, *buffer, static_cast<size_t>(length));
-    std::memcpy(*buffer, receiveBuffer_.data(), held);
-    receiveBuffer_.clear();
+  const size_t available = receiveBuffer_.size() + static_cast<size_t>(length);
+  if (!PrependHeldBytes(buffer, static_cast<size_t>(length), receiveBuffer_)) {
+    ClearReceiveBuffer();
+    return Received::kFail;
   }
   uint8_t* data = *buffer;
   size_t produced = 0;
