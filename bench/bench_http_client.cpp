@@ -56,17 +56,17 @@ bool ParseContentLength(const std::string& head, uint64_t* length) {
   return true;
 }
 
-}  // namespace
-
-int OpenWebConnection(uint16_t socksPort, uint16_t webPort) {
-  return socksPort ? Socks5Connect(socksPort, "127.0.0.1", webPort) : ConnectLoopback(webPort);
+// Whether the status line says 200 in either version: HTTP/1.0 clients get their answers
+// with either, as web servers such as nginx answer them in HTTP/1.1.
+bool IsOk(const std::string& head) {
+  return head.rfind("HTTP/1.1 200 ", 0) == 0 || head.rfind("HTTP/1.0 200 ", 0) == 0;
 }
 
-FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs, const std::string& origin) {
+// Sends the request, then reads the answer to `GET /bytes/size`: the head, then the body,
+// checking every byte. With `toClose` the answer ends only when the server closes the
+// connection, and a byte beyond the announced length makes it not intact.
+FetchResult Fetch(int fd, const std::string& request, uint64_t size, bool toClose, int timeoutMs) {
   FetchResult result;
-  std::string request = "GET " + origin + "/bytes/" + std::to_string(size) +
-                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + (closeAfter ? "close" : "keep-alive") +
-                        "\r\n\r\n";
   if (!SendAllBytes(fd, request.data(), request.size())) {
     result.error = "request not sent";
     return result;
@@ -89,15 +89,14 @@ FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs, co
     }
   }
   uint64_t announced = 0;
-  if (head.rfind("HTTP/1.1 200 ", 0) != 0 || !ParseContentLength(head.substr(0, headEnd + 2), &announced) ||
-      announced != size) {
+  if (!IsOk(head) || !ParseContentLength(head.substr(0, headEnd + 2), &announced) || announced != size) {
     result.error = "unexpected answer head: " + head.substr(0, head.find("\r\n"));
     return result;
   }
   // Body bytes that came with the head.
   std::string early = head.substr(headEnd + 4);
   if (early.size() > size || !MatchesPattern(reinterpret_cast<const uint8_t*>(early.data()), early.size(), 0)) {
-    result.error = "body differs from what was served";
+    result.error = early.size() > size ? "more body bytes than announced" : "body differs from what was served";
     return result;
   }
   result.bodyBytes = early.size();
@@ -114,6 +113,31 @@ FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs, co
     }
     result.bodyBytes += static_cast<uint64_t>(n);
   }
+  if (toClose) {
+    ssize_t n = ReceiveSome(fd, buffer.data(), buffer.size(), timeoutMs);
+    if (n != 0) {
+      result.error = n > 0 ? "more body bytes than announced" : "no close after the body (time-out or reset)";
+      return result;
+    }
+  }
   result.intact = true;
   return result;
+}
+
+}  // namespace
+
+int OpenWebConnection(uint16_t socksPort, uint16_t webPort) {
+  return socksPort ? Socks5Connect(socksPort, "127.0.0.1", webPort) : ConnectLoopback(webPort);
+}
+
+FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs, const std::string& origin) {
+  return Fetch(fd,
+               "GET " + origin + "/bytes/" + std::to_string(size) +
+                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + (closeAfter ? "close" : "keep-alive") + "\r\n\r\n",
+               size, false, timeoutMs);
+}
+
+FetchResult FetchBytesToClose(int fd, uint64_t size, int timeoutMs) {
+  return Fetch(fd, "GET /bytes/" + std::to_string(size) + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", size, true,
+               timeoutMs);
 }

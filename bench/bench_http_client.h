@@ -1,7 +1,7 @@
 #pragma once
 // The benchmarks' HTTP client: one `GET /bytes/N` on an open connection (direct to the
 // bench web server, or through a SOCKS 5 service), checking every body byte against the
-// content pattern.
+// content pattern. Answers in HTTP/1.1 or HTTP/1.0 are accepted.
 
 #include <cstdint>
 #include <string>
@@ -21,3 +21,8 @@ int OpenWebConnection(uint16_t socksPort, uint16_t webPort);
 // HTTP proxy, `origin` names the web server ("http://127.0.0.1:PORT"), and the request
 // goes in the absolute form a browser sends to its proxy.
 FetchResult FetchBytes(int fd, uint64_t size, bool closeAfter, int timeoutMs, const std::string& origin = "");
+
+// Sends an HTTP/1.0 request without keep-alive, as simple clients and load tools do, and
+// reads the answer until the server closes the connection: intact only when the close comes
+// right after the announced body.
+FetchResult FetchBytesToClose(int fd, uint64_t size, int timeoutMs);

@@ -45,7 +45,9 @@ bool SendBody(int fd, uint64_t size) {
   return true;
 }
 
-// Parses "GET /bytes/N HTTP/1.x" and whether the client asked to close afterwards.
+// Parses "GET /bytes/N HTTP/1.x" and whether the connection ends after the answer: an
+// HTTP/1.1 client keeps it unless it says "Connection: close", an HTTP/1.0 client closes
+// it unless it says "Connection: keep-alive" (as web servers treat such clients).
 bool ParseRequest(const std::string& head, uint64_t* size, bool* close) {
   static const char kPrefix[] = "GET /bytes/";
   if (head.rfind(kPrefix, 0) != 0) return false;
@@ -57,7 +59,10 @@ bool ParseRequest(const std::string& head, uint64_t* size, bool* close) {
   *size = std::stoull(number);
   std::string lower = head;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  *close = lower.find("\r\nconnection: close\r\n") != std::string::npos;
+  if (head.compare(end, 10, " HTTP/1.0\r") == 0)
+    *close = lower.find("\r\nconnection: keep-alive\r\n") == std::string::npos;
+  else
+    *close = lower.find("\r\nconnection: close\r\n") != std::string::npos;
   return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A loopback web server for the benchmarks: `GET /bytes/N` answers N bytes of a fixed
 // pseudo-random pattern (byte i of every body is ContentPattern()[i % kContentPatternBytes]), so a client can check
-// every byte it receives without the server reading files. Connections stay open between
-// requests unless the request says "Connection: close". One thread per connection, as the
+// every byte it receives without the server reading files. HTTP/1.1 connections stay open
+// between requests unless the request says "Connection: close"; HTTP/1.0 ones close after the
+// answer unless it says "Connection: keep-alive". One thread per connection, as the
 // idle-connection benchmark holds hundreds open.
 
 #include <atomic>

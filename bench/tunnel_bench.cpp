@@ -4,8 +4,10 @@
 // client loads it) on loopback, with a web server of this program behind ss-server:
 //   - idle connections: resident memory of the engine process per open idle connection
 //     (each did one 1 KiB request and stays open), apart from its thread stack;
-//   - short requests: sequential SOCKS 5 connect + 1 KiB GET + close, the rate and the
-//     latency added to the same request made directly;
+//   - short requests, two workloads: sequential SOCKS 5 connect + 1 KiB GET + close, the
+//     client closing once it has the body (`requests`), and HTTP/1.0 requests read until the
+//     server closes, back to back (`close-wait`); the rate, the latency added to the same
+//     requests made directly, and the engine's CPU per request;
 //   - download: one large GET through the tunnel beside the same GET made directly, with
 //     the engine's and ss-server's CPU seconds per GiB relayed (from /proc), and
 //     `openssl speed -evp` for the cipher on this machine.
@@ -55,16 +57,18 @@ constexpr auto kSettlePause = std::chrono::milliseconds(50);
 constexpr int kQuietSamples = 10;  // 500 ms, over twice the relays' 200 ms polling interval
 constexpr double kBusyLoadAverage = 0.5;
 
-constexpr double kMinRequestsPerSecond = 2500;
-constexpr double kMaxAddedP99Ms = 1.0;
-constexpr double kMaxIdleKiBBeyondStack = 300;
+// Short connections, for both workloads.
+constexpr double kMinRequestsPerSecond = 5000;
+constexpr double kMaxAddedP99Ms = 0.5;
+constexpr double kMaxEngineMicrosPerRequest = 150;
+constexpr double kMaxIdleKiBBeyondStack = 64;
 
 struct CpuTarget {
   const char* method;
   double secondsPerGiB;
 };
 constexpr CpuTarget kCpuTargets[] = {
-    {"aes-256-cfb", 2.4}, {"rc4-md5", 2.4}, {"aes-128-ctr", 1.8}, {"chacha20-ietf", 1.25}};
+    {"chacha20-ietf", 0.6}, {"aes-128-ctr", 0.7}, {"aes-256-cfb", 1.0}, {"rc4-md5", 2.0}};
 
 struct Options {
   std::string cli;
@@ -105,6 +109,22 @@ struct Requests {
   }
 };
 
+// One short-request workload: the same requests through the tunnel and directly.
+struct ShortRequests {
+  Requests direct, tunnel;
+  bool Failed() const {
+    return direct.failures || tunnel.failures || direct.latenciesMs.empty() || tunnel.latenciesMs.empty();
+  }
+  // What the tunnel adds at a percentile: tunnel percentile less direct percentile.
+  double AddedMs(double fraction) const { return tunnel.Percentile(fraction) - direct.Percentile(fraction); }
+  double EngineMicrosPerRequest() const {
+    return tunnel.engineCpu / static_cast<double>(tunnel.latenciesMs.size()) * 1e6;
+  }
+  bool RateMet() const { return tunnel.PerSecond() >= kMinRequestsPerSecond; }
+  bool AddedP99Met() const { return AddedMs(0.99) <= kMaxAddedP99Ms; }
+  bool EngineCpuMet() const { return EngineMicrosPerRequest() <= kMaxEngineMicrosPerRequest; }
+};
+
 struct Idle {
   int opened = 0;
   std::string error;
@@ -112,6 +132,7 @@ struct Idle {
   double stackKiBPerConnection = 0;  // of the resident memory, what lies in thread stacks
   double virtualKiBPerConnection = 0;
   long threadsAdded = 0;
+  double KiBBeyondStack() const { return residentKiBPerConnection - stackKiBPerConnection; }
 };
 
 struct MethodResult {
@@ -119,7 +140,7 @@ struct MethodResult {
   std::string error;  // the tunnel could not be set up
   double opensslMBps = NAN;
   Download direct, tunnel;
-  Requests directRequests, tunnelRequests;
+  ShortRequests requests, closeWait;
   Idle idle;
 };
 
@@ -171,40 +192,59 @@ void RunDownloads(const Options& options, uint16_t socksPort, uint16_t webPort, 
   r->tunnel = rounds.back().second;
 }
 
-// Sequential short requests, each on its own connection: connect (through SOCKS, or
-// directly), GET 1 KiB, close. Direct and tunnelled requests alternate, so that whatever
-// else the machine does at the time affects both alike.
-void RunRequests(uint16_t socksPort, uint16_t webPort, int count, pid_t engine, Requests* direct, Requests* tunnel) {
-  auto one = [&](uint16_t viaSocks, Requests& result, bool timed) {
-    const auto start = std::chrono::steady_clock::now();
-    int fd = OpenWebConnection(viaSocks, webPort);
-    FetchResult fetch;
-    if (fd >= 0) {
-      fetch = FetchBytes(fd, kShortBodyBytes, true, kTransferTimeoutMs);
-      close(fd);
-    } else {
-      fetch.error = "connection refused";
-    }
-    if (!fetch.intact) {
-      ++result.failures;
-      if (result.firstError.empty()) result.firstError = fetch.error;
-    } else if (timed) {
-      result.latenciesMs.push_back(SecondsSince(start) * 1e3);
-    }
-  };
+// How a short request's answer ends.
+enum class AnswerEnd {
+  kBody,         // HTTP/1.1 with "Connection: close"; the client closes once it has the body
+  kServerClose,  // HTTP/1.0 without keep-alive; the client reads until the server closes
+};
+
+// One short request on its own connection: connect (through SOCKS, or directly), GET 1 KiB,
+// close; timed from before the connect to the end of the answer.
+void OneRequest(uint16_t viaSocks, uint16_t webPort, AnswerEnd end, bool timed, Requests* result) {
+  const auto start = std::chrono::steady_clock::now();
+  int fd = OpenWebConnection(viaSocks, webPort);
+  FetchResult fetch;
+  double latencyMs = 0;
+  if (fd < 0) {
+    fetch.error = "connection refused";
+  } else if (end == AnswerEnd::kServerClose) {
+    fetch = FetchBytesToClose(fd, kShortBodyBytes, kTransferTimeoutMs);
+    latencyMs = SecondsSince(start) * 1e3;  // at the server's close, seen through the tunnel
+    close(fd);
+  } else {
+    fetch = FetchBytes(fd, kShortBodyBytes, true, kTransferTimeoutMs);
+    close(fd);
+    latencyMs = SecondsSince(start) * 1e3;
+  }
+  if (!fetch.intact) {
+    ++result->failures;
+    if (result->firstError.empty()) result->firstError = fetch.error;
+  } else if (timed) {
+    result->latenciesMs.push_back(latencyMs);
+  }
+}
+
+void SortLatencies(ShortRequests* r) {
+  std::sort(r->direct.latenciesMs.begin(), r->direct.latenciesMs.end());
+  std::sort(r->tunnel.latenciesMs.begin(), r->tunnel.latenciesMs.end());
+}
+
+// Sequential short requests, the client closing as soon as it has the body. Direct and
+// tunnelled requests alternate, so that whatever else the machine does at the time affects
+// both alike.
+void RunRequests(uint16_t socksPort, uint16_t webPort, int count, pid_t engine, ShortRequests* r) {
   for (int i = 0; i < kWarmUpRequests; ++i) {
-    one(0, *direct, false);
-    one(socksPort, *tunnel, false);
+    OneRequest(0, webPort, AnswerEnd::kBody, false, &r->direct);
+    OneRequest(socksPort, webPort, AnswerEnd::kBody, false, &r->tunnel);
   }
   // The engine does nothing for the direct requests, so all its CPU meanwhile is theirs.
   const double engineBefore = CpuOf(engine);
   for (int i = 0; i < count; ++i) {
-    one(0, *direct, true);
-    one(socksPort, *tunnel, true);
+    OneRequest(0, webPort, AnswerEnd::kBody, true, &r->direct);
+    OneRequest(socksPort, webPort, AnswerEnd::kBody, true, &r->tunnel);
   }
-  tunnel->engineCpu = CpuOf(engine) - engineBefore;
-  std::sort(direct->latenciesMs.begin(), direct->latenciesMs.end());
-  std::sort(tunnel->latenciesMs.begin(), tunnel->latenciesMs.end());
+  r->tunnel.engineCpu = CpuOf(engine) - engineBefore;
+  SortLatencies(r);
 }
 
 // Waits until the engine runs `threads` threads again (its connection threads ended).
@@ -229,6 +269,30 @@ void WaitForQuietEngine(pid_t engine) {
     last = threads;
     std::this_thread::sleep_for(kSettlePause);
   }
+}
+
+// Sequential requests read until the server closes, as a small HTTP/1.0 client or load
+// tool makes them against a web server that closes after each answer: each one includes the
+// engine noticing the server's close and closing the client's socket, and the next one
+// starts at once, while the engine may still be tearing the last one down. All tunnelled
+// requests run back to back, then all direct ones. A failed request ends its run: one that
+// waited out its time-out would otherwise be followed by thousands more.
+void RunCloseWait(uint16_t socksPort, uint16_t webPort, int count, pid_t engine, ShortRequests* r) {
+  auto run = [&](uint16_t viaSocks, int n, bool timed, Requests* result) {
+    for (int i = 0; i < n && result->failures == 0; ++i)
+      OneRequest(viaSocks, webPort, AnswerEnd::kServerClose, timed, result);
+  };
+  run(socksPort, kWarmUpRequests, false, &r->tunnel);
+  run(0, kWarmUpRequests, false, &r->direct);
+  // Earlier connections' teardown is not these requests' work.
+  WaitForQuietEngine(engine);
+  const double engineBefore = CpuOf(engine);
+  run(socksPort, count, true, &r->tunnel);
+  run(0, count, true, &r->direct);
+  // Read after the direct run: the engine does nothing for it, but meanwhile it may finish
+  // tearing down the last tunnelled connections, which is their work.
+  r->tunnel.engineCpu = CpuOf(engine) - engineBefore;
+  SortLatencies(r);
 }
 
 Idle RunIdle(uint16_t socksPort, uint16_t webPort, int count, pid_t engine) {
@@ -318,22 +382,22 @@ void PrintDownload(const MethodResult& r, uint64_t bytes) {
               kGiB / 1e6 / r.opensslMBps);
 }
 
-void PrintRequests(const MethodResult& r) {
-  const Requests& t = r.tunnelRequests;
-  const Requests& d = r.directRequests;
-  if (t.failures || d.failures || t.latenciesMs.empty()) {
-    std::printf("  requests   FAILED: %d through the tunnel (%s), %d direct (%s)\n", t.failures, t.firstError.c_str(),
+void PrintShortRequests(const char* label, const ShortRequests& w) {
+  const Requests& t = w.tunnel;
+  const Requests& d = w.direct;
+  if (w.Failed()) {
+    std::printf("  %-10s FAILED: %d through the tunnel (%s), %d direct (%s)\n", label, t.failures, t.firstError.c_str(),
                 d.failures, d.firstError.c_str());
     return;
   }
-  const double addedP50 = t.Percentile(0.5) - d.Percentile(0.5), addedP99 = t.Percentile(0.99) - d.Percentile(0.99);
   std::printf(
-      "  requests   %zu: tunnel %.0f/s (target >= %.0f: %s), direct %.0f/s; latency p50 %.3f ms (direct %.3f), "
-      "p99 %.3f ms (direct %.3f); added p50 %.3f ms, p99 %.3f ms (target <= %.1f: %s); engine CPU %.0f us/request\n",
-      t.latenciesMs.size(), t.PerSecond(), kMinRequestsPerSecond, Verdict(t.PerSecond() >= kMinRequestsPerSecond),
-      d.PerSecond(), t.Percentile(0.5), d.Percentile(0.5), t.Percentile(0.99), d.Percentile(0.99), addedP50, addedP99,
-      kMaxAddedP99Ms, Verdict(addedP99 <= kMaxAddedP99Ms),
-      t.engineCpu / static_cast<double>(t.latenciesMs.size()) * 1e6);
+      "  %-10s %zu: tunnel %.0f/s (target >= %.0f: %s), direct %.0f/s; latency p50 %.3f ms (direct %.3f), "
+      "p99 %.3f ms (direct %.3f); added p50 %.3f ms, p99 %.3f ms (target <= %.1f: %s); "
+      "engine CPU %.0f us/request (target <= %.0f: %s)\n",
+      label, t.latenciesMs.size(), t.PerSecond(), kMinRequestsPerSecond, Verdict(w.RateMet()), d.PerSecond(),
+      t.Percentile(0.5), d.Percentile(0.5), t.Percentile(0.99), d.Percentile(0.99), w.AddedMs(0.5), w.AddedMs(0.99),
+      kMaxAddedP99Ms, Verdict(w.AddedP99Met()), w.EngineMicrosPerRequest(), kMaxEngineMicrosPerRequest,
+      Verdict(w.EngineCpuMet()));
 }
 
 void PrintIdle(const MethodResult& r) {
@@ -342,7 +406,7 @@ void PrintIdle(const MethodResult& r) {
     std::printf("  idle       FAILED after %d connections: %s\n", idle.opened, idle.error.c_str());
     return;
   }
-  const double beyondStack = idle.residentKiBPerConnection - idle.stackKiBPerConnection;
+  const double beyondStack = idle.KiBBeyondStack();
   std::printf(
       "  idle       %d connections: engine resident %.1f KiB each, of which %.1f KiB in thread stacks; "
       "beyond the stack %.1f KiB (target <= %.0f: %s); virtual %.0f KiB, %ld threads added\n",
@@ -354,8 +418,10 @@ void PrintIdle(const MethodResult& r) {
 std::string FailureOf(const MethodResult& r) {
   if (!r.error.empty()) return r.error;
   if (!r.idle.error.empty()) return "idle connections: " + r.idle.error;
-  if (r.directRequests.failures) return "direct requests: " + r.directRequests.firstError;
-  if (r.tunnelRequests.failures) return "requests through the tunnel: " + r.tunnelRequests.firstError;
+  if (r.requests.direct.failures) return "direct requests: " + r.requests.direct.firstError;
+  if (r.requests.tunnel.failures) return "requests through the tunnel: " + r.requests.tunnel.firstError;
+  if (r.closeWait.direct.failures) return "direct close-wait requests: " + r.closeWait.direct.firstError;
+  if (r.closeWait.tunnel.failures) return "close-wait requests through the tunnel: " + r.closeWait.tunnel.firstError;
   if (!r.direct.intact) return "direct download: " + r.direct.error;
   if (!r.tunnel.intact) return "download through the tunnel: " + r.tunnel.error;
   return "";
@@ -408,8 +474,11 @@ MethodResult RunMethod(const Options& options, const std::string& method, BenchW
     r.idle = RunIdle(tunnel.SocksPort(), web.Port(), options.idle, engine);
     PrintIdle(r);
     std::fflush(stdout);
-    RunRequests(tunnel.SocksPort(), web.Port(), options.requests, engine, &r.directRequests, &r.tunnelRequests);
-    PrintRequests(r);
+    RunRequests(tunnel.SocksPort(), web.Port(), options.requests, engine, &r.requests);
+    PrintShortRequests("requests", r.requests);
+    std::fflush(stdout);
+    RunCloseWait(tunnel.SocksPort(), web.Port(), options.requests, engine, &r.closeWait);
+    PrintShortRequests("close-wait", r.closeWait);
     std::fflush(stdout);
     RunDownloads(options, tunnel.SocksPort(), web.Port(), engine, server.Pid(), &r);
     r.opensslMBps = OpensslMegabytesPerSecond(method);
@@ -425,9 +494,10 @@ MethodResult RunMethod(const Options& options, const std::string& method, BenchW
 struct PluginCombination {
   const char* protocol;
   const char* obfs;
+  double maxEngineSecondsPerGiB;  // on aes-256-cfb; 0: no target
 };
 constexpr PluginCombination kPluginCombinations[] = {
-    {"origin", "plain"}, {"auth_aes128_sha1", "http_simple"}, {"auth_chain_a", "tls1.2_ticket_auth"}};
+    {"origin", "plain", 0}, {"auth_aes128_sha1", "http_simple", 1.8}, {"auth_chain_a", "tls1.2_ticket_auth", 3.5}};
 
 bool RunPlugins(const Options& options, BenchWebServer& web, const std::string& work) {
   const std::string server = std::filesystem::path(options.cli).parent_path().string() + "/ssr-test-server";
@@ -455,17 +525,21 @@ bool RunPlugins(const Options& options, BenchWebServer& web, const std::string& 
       continue;
     }
     Download warmUp = RunDownload(tunnel.SocksPort(), web.Port(), kWarmUpBodyBytes, tunnel.Pid(), peer.Pid());
-    Download d = warmUp.intact ? RunDownload(tunnel.SocksPort(), web.Port(), options.pluginBytes, tunnel.Pid(),
-                                             peer.Pid())
-                               : warmUp;
+    Download d = warmUp.intact
+                     ? RunDownload(tunnel.SocksPort(), web.Port(), options.pluginBytes, tunnel.Pid(), peer.Pid())
+                     : warmUp;
     if (!d.intact) {
       std::printf("  %-40s FAILED: %s\n", label.c_str(), d.error.c_str());
       intact = false;
     } else {
       double mbps = d.MegabytesPerSecond(options.pluginBytes);
       if (baseline == 0) baseline = mbps;
-      std::printf("  %-40s %8.1f MB/s (%.2f of origin + plain), engine CPU %.2f s/GiB, test server %.2f s/GiB\n",
-                  label.c_str(), mbps, mbps / baseline, d.engineCpu / gib, d.serverCpu / gib);
+      const double cpu = d.engineCpu / gib;
+      std::printf("  %-40s %8.1f MB/s (%.2f of origin + plain), engine CPU %.2f s/GiB", label.c_str(), mbps,
+                  mbps / baseline, cpu);
+      if (c.maxEngineSecondsPerGiB > 0)
+        std::printf(" (target <= %.1f: %s)", c.maxEngineSecondsPerGiB, Verdict(cpu <= c.maxEngineSecondsPerGiB));
+      std::printf(", test server %.2f s/GiB\n", d.serverCpu / gib);
     }
     std::fflush(stdout);
     tunnel.Stop();
@@ -474,26 +548,55 @@ bool RunPlugins(const Options& options, BenchWebServer& web, const std::string& 
   return intact;
 }
 
+// The names of the targets a method's figures missed, "" when it met them all.
+std::string MissedTargets(const MethodResult& r, uint64_t downloadBytes) {
+  std::vector<std::string> missed;
+  const double cpu = r.tunnel.engineCpu / (static_cast<double>(downloadBytes) / kGiB);
+  if (auto target = CpuTargetFor(r.method); target && !(cpu <= *target)) missed.push_back("engine s/GiB");
+  if (!(r.idle.KiBBeyondStack() <= kMaxIdleKiBBeyondStack)) missed.push_back("idle KiB");
+  for (const auto& [label, w] : {std::pair{"requests", &r.requests}, std::pair{"close-wait", &r.closeWait}}) {
+    if (!w->RateMet()) missed.push_back(std::string(label) + " req/s");
+    if (!w->AddedP99Met()) missed.push_back(std::string(label) + " +p99");
+    if (!w->EngineCpuMet()) missed.push_back(std::string(label) + " us/req");
+  }
+  std::string names;
+  for (const std::string& name : missed) names += (names.empty() ? "" : ", ") + name;
+  return names;
+}
+
 void PrintSummary(const std::vector<MethodResult>& results, const Options& options) {
   const double gib = static_cast<double>(options.downloadBytes) / kGiB;
-  std::printf("\nsummary (download %.0f MiB, median of %d; %d short requests; %d idle connections)\n",
+  std::printf("\nsummary (download %.0f MiB, median of %d; %d short requests per workload; %d idle connections)\n",
               static_cast<double>(options.downloadBytes) / kMiB, options.rounds, options.requests, options.idle);
-  std::printf("%-16s %9s %9s %6s %12s %7s %12s %11s %13s %8s %8s %9s\n", "method", "tun MB/s", "dir MB/s", "ratio",
-              "engine s/GiB", "target", "ss-srv s/GiB", "eng/ss-srv", "openssl s/GiB", "req/s", "+p99 ms", "idle KiB");
+  std::printf("%-16s %9s %9s %6s %12s %7s %12s %11s %13s %9s\n", "method", "tun MB/s", "dir MB/s", "ratio",
+              "engine s/GiB", "target", "ss-srv s/GiB", "eng/ss-srv", "openssl s/GiB", "idle KiB");
+  std::vector<const MethodResult*> intact;
   for (const MethodResult& r : results) {
     if (!FailureOf(r).empty()) {
       std::printf("%-16s FAILED: %s\n", r.method.c_str(), FailureOf(r).c_str());
       continue;
     }
+    intact.push_back(&r);
     char target[16] = "-";
     if (auto limit = CpuTargetFor(r.method)) std::snprintf(target, sizeof(target), "%.2f", *limit);
-    std::printf("%-16s %9.1f %9.1f %6.2f %12.2f %7s %12.2f %11.2f %13.2f %8.0f %8.3f %9.1f\n", r.method.c_str(),
+    std::printf("%-16s %9.1f %9.1f %6.2f %12.2f %7s %12.2f %11.2f %13.2f %9.1f\n", r.method.c_str(),
                 r.tunnel.MegabytesPerSecond(options.downloadBytes), r.direct.MegabytesPerSecond(options.downloadBytes),
                 r.tunnel.MegabytesPerSecond(options.downloadBytes) / r.direct.MegabytesPerSecond(options.downloadBytes),
                 r.tunnel.engineCpu / gib, target, r.tunnel.serverCpu / gib, r.tunnel.engineCpu / r.tunnel.serverCpu,
-                kGiB / 1e6 / r.opensslMBps, r.tunnelRequests.PerSecond(),
-                r.tunnelRequests.Percentile(0.99) - r.directRequests.Percentile(0.99),
-                r.idle.residentKiBPerConnection - r.idle.stackKiBPerConnection);
+                kGiB / 1e6 / r.opensslMBps, r.idle.KiBBeyondStack());
+  }
+  if (intact.empty()) return;
+  std::printf("\nshort connections, tunnel (targets: >= %.0f/s, added p99 <= %.1f ms, engine <= %.0f us each)\n",
+              kMinRequestsPerSecond, kMaxAddedP99Ms, kMaxEngineMicrosPerRequest);
+  std::printf("%-16s %-27s %s\n", "", "requests", "close-wait");
+  std::printf("%-16s %8s %8s %9s %8s %8s %9s  %s\n", "method", "req/s", "+p99 ms", "us/req", "req/s", "+p99 ms",
+              "us/req", "targets (all figures)");
+  for (const MethodResult* r : intact) {
+    const std::string missed = MissedTargets(*r, options.downloadBytes);
+    std::printf("%-16s %8.0f %8.3f %9.0f %8.0f %8.3f %9.0f  %s\n", r->method.c_str(), r->requests.tunnel.PerSecond(),
+                r->requests.AddedMs(0.99), r->requests.EngineMicrosPerRequest(), r->closeWait.tunnel.PerSecond(),
+                r->closeWait.AddedMs(0.99), r->closeWait.EngineMicrosPerRequest(),
+                missed.empty() ? "all met" : ("MISSED: " + missed).c_str());
   }
 }
 
