@@ -11,12 +11,17 @@ bool RelayBuffer::Reserve(int needed) {
   void* grown = EngineRealloc(data, static_cast<size_t>(needed));
   if (!grown) return false;
   data = static_cast<uint8_t*>(grown);
+  known_ = data;
   size = needed;
   return true;
 }
 
 void RelayBuffer::Adopt() {
   size = static_cast<int>(EngineBlockSize(data));
+  if (data != known_) {
+    known_ = data;
+    used = size;
+  }
   if (used > size) used = size;
 }
 

@@ -20,7 +20,9 @@ struct RelayBuffer {
   // Room for at least `needed` bytes, keeping the content; false when memory ran out (the
   // buffer is then unchanged).
   bool Reserve(int needed);
-  // After a plug-in step: `data` may point to a new engine buffer.
+  // After a plug-in step: `data` may point to another engine buffer, whose bytes this
+  // connection does not know (a plug-in's kept buffer holds earlier output), so Wipe then
+  // clears all of it.
   void Adopt();
   // Records that the first `bytes` bytes were written to, so that Wipe clears them.
   void NoteUsed(int bytes) {
@@ -32,6 +34,9 @@ struct RelayBuffer {
   uint8_t* data = nullptr;
   int size = 0;
   int used = 0;
+
+ private:
+  const uint8_t* known_ = nullptr;  // the block whose written bytes `used` counts
 };
 
 // The two buffers of one connection thread. Reads start small, so that a connection that

@@ -163,7 +163,7 @@ bool CObfsTls12TickAuth::ClientEncode(uint8_t** buffer, int length, int capacity
   if (handshakeState_ & kSendingData) {
     size_t remaining = static_cast<size_t>(length);
     size_t maxRecords = 5 + remaining / 100 + 2;
-    uint8_t* out = NewPluginBuffer(std::max(remaining + 4096, remaining + 5 * maxRecords));
+    uint8_t* out = sendOutput_.Take(std::max(remaining + 4096, remaining + 5 * maxRecords));
     if (!out) return false;
     const uint8_t* in = *buffer;
     size_t produced = 0;
@@ -181,7 +181,7 @@ bool CObfsTls12TickAuth::ClientEncode(uint8_t** buffer, int length, int capacity
     while (recordsSent_ < 5 && remaining > 256) emit(std::min<size_t>(RandomBelow(512) + 64, remaining));
     while (remaining > 2048) emit(std::min<size_t>(RandomBelow(4096) + 100, remaining));
     if (remaining > 0) emit(remaining);
-    ReplacePluginBuffer(buffer, out);
+    sendOutput_.Replace(buffer, out);
     *outLength = static_cast<int>(produced);
     return true;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugins/obfs.h"
+#include "plugins/plugin_buffer.h"
 
 class CObfsTls12TickAuth : public CObfsBase {
  public:
@@ -53,6 +54,8 @@ class CObfsTls12TickAuth : public CObfsBase {
   int handshakeState_ = 0;
   std::vector<uint8_t> sendBuffer_;
   std::vector<uint8_t> receiveBuffer_;
+  // The records of the data phase go here (every byte of them is written).
+  PluginSpareBuffer sendOutput_;
   int recordsSent_ = 0;
   bool fast_ = false;
   uint8_t id_[32] = {};

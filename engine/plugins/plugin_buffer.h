@@ -17,6 +17,37 @@ inline void ReplacePluginBuffer(uint8_t** buffer, uint8_t* replacement) {
   *buffer = replacement;
 }
 
+// An output buffer kept from one call to the next: the caller's buffer that an output
+// replaces is kept for the next call's output instead of being released, so a busy
+// stream allocates nothing per call. Only for outputs the plug-in writes in full: a kept
+// buffer holds the bytes of earlier calls, not zeros.
+class PluginSpareBuffer {
+ public:
+  PluginSpareBuffer() = default;
+  PluginSpareBuffer(const PluginSpareBuffer&) = delete;
+  PluginSpareBuffer& operator=(const PluginSpareBuffer&) = delete;
+  ~PluginSpareBuffer() { EngineFree(spare_); }
+
+  // A buffer of at least `size` bytes: the kept one when it is large enough, else a new
+  // engine buffer. nullptr when memory ran out.
+  uint8_t* Take(size_t size) {
+    uint8_t* buffer = spare_;
+    spare_ = nullptr;
+    if (buffer && EngineBlockSize(buffer) >= size) return buffer;
+    EngineFree(buffer);
+    return NewPluginBuffer(size);
+  }
+  // Hands `output` to the caller in place of *buffer and keeps the caller's old buffer.
+  void Replace(uint8_t** buffer, uint8_t* output) {
+    EngineFree(spare_);
+    spare_ = *buffer;
+    *buffer = output;
+  }
+
+ private:
+  uint8_t* spare_ = nullptr;
+};
+
 // Puts the bytes held back from an earlier call in front of the `length` bytes at *buffer,
 // growing the caller's buffer when it has too little room (EngineRealloc), and empties
 // `held`. False when memory ran out; the buffer then holds what it held.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugins/obfs.h"
+#include "plugins/plugin_buffer.h"
 
 class CProtocolAuth : public CObfsBase {
  public:
@@ -40,6 +41,8 @@ class CProtocolAuth : public CObfsBase {
   bool headerSent_ = false;
   // An incomplete packet held back until the rest of it arrives.
   std::vector<uint8_t> receiveBuffer_;
+  // The packets a send builds go here (protocols that write every byte of them).
+  PluginSpareBuffer sendOutput_;
 
  private:
   void ResetAuthState();

@@ -155,7 +155,7 @@ int CProtocol_auth_aes128_md5::BuildDataPacket(const uint8_t* payload, int lengt
 
 bool CProtocol_auth_aes128_md5::ClientPreEncrypt(uint8_t** buffer, int length, int* outLength) {
   if (length < 0) length = 0;
-  uint8_t* out = NewPluginBuffer(2 * static_cast<size_t>(length) + 4096);
+  uint8_t* out = sendOutput_.Take(2 * static_cast<size_t>(length) + 4096);
   if (!out) return false;
   const uint8_t* in = *buffer;
   int produced = 0;
@@ -171,7 +171,7 @@ bool CProtocol_auth_aes128_md5::ClientPreEncrypt(uint8_t** buffer, int length, i
     offset += kMaxPayloadPerPacket;
   }
   if (length - offset > 0) produced += BuildDataPacket(in + offset, length - offset, length, out + produced);
-  ReplacePluginBuffer(buffer, out);
+  sendOutput_.Replace(buffer, out);
   *outLength = produced;
   return true;
 }

@@ -191,7 +191,7 @@ bool CProtocolAuthChainA::ClientPreEncrypt(uint8_t** buffer, int length, int* ou
   size_t packets = static_cast<size_t>((rest + unit - 1) / unit);
   size_t worst = (first > 0 ? kFirstHeaderLength + first + kMaxTcpPadding + 4 : 0) +
                  packets * static_cast<size_t>(unit + kMaxTcpPadding + 4);
-  uint8_t* out = NewPluginBuffer(std::max(2 * static_cast<size_t>(length) + 4096, worst));
+  uint8_t* out = sendOutput_.Take(std::max(2 * static_cast<size_t>(length) + 4096, worst));
   if (!out) return false;
   const uint8_t* in = *buffer;
   int produced = 0;
@@ -206,7 +206,7 @@ bool CProtocolAuthChainA::ClientPreEncrypt(uint8_t** buffer, int length, int* ou
     offset += unit;
   }
   if (length - offset > 0) produced += BuildDataPacket(in + offset, length - offset, out + produced);
-  ReplacePluginBuffer(buffer, out);
+  sendOutput_.Replace(buffer, out);
   *outLength = produced;
   return true;
 }

@@ -45,17 +45,28 @@ TEST(RelayBuffer, WipeClearsWhatAConnectionWrote) {
   EXPECT_EQ(buffer.used, 0);
 }
 
-TEST(RelayBuffer, AMarkBeyondASmallerReplacementIsCut) {
-  RelayBuffer buffer;
-  ASSERT_TRUE(buffer.Reserve(8192));
-  buffer.NoteUsed(8192);
-  EngineFree(buffer.data);
-  buffer.data = static_cast<uint8_t*>(EngineAlloc(64));
-  ASSERT_NE(buffer.data, nullptr);
-  buffer.Adopt();
-  EXPECT_EQ(buffer.used, 64);
-  buffer.Wipe();  // must stay inside the 64 bytes (the sanitizer build checks)
-  EXPECT_TRUE(AllZero(buffer.data, 64));
+// A plug-in may hand back a buffer it kept from earlier calls: none of its bytes are known,
+// so a wipe clears all of it, and never reaches past it.
+TEST(RelayBuffer, AReplacementIsWipedWhole) {
+  for (size_t replacementSize : {size_t{64}, size_t{20000}}) {
+    SCOPED_TRACE(replacementSize);
+    RelayBuffer buffer;
+    ASSERT_TRUE(buffer.Reserve(8192));
+    buffer.NoteUsed(100);
+    auto* kept = static_cast<uint8_t*>(EngineAlloc(replacementSize));
+    ASSERT_NE(kept, nullptr);
+    std::memset(kept, 0x77, replacementSize);  // earlier output
+    EngineFree(buffer.data);
+    buffer.data = kept;
+    buffer.Adopt();
+    buffer.NoteUsed(10);
+    buffer.Wipe();  // the sanitizer build checks it stays inside the block
+    EXPECT_TRUE(AllZero(buffer.data, buffer.size));
+    // Growing in place keeps what is known: the mark of the grown block stays.
+    buffer.NoteUsed(5);
+    ASSERT_TRUE(buffer.Reserve(static_cast<int>(replacementSize) + 4096));
+    EXPECT_EQ(buffer.used, 5);
+  }
 }
 
 }  // namespace
