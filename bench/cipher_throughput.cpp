@@ -1,6 +1,6 @@
 // Throughput of the engine's stream ciphers through CCryptor, per direction, in 64 KiB
 // calls into engine-allocated buffers: into a second buffer and in place (as the TCP relay
-// transforms its buffers).
+// transforms its buffers). Then the plug-ins' per-packet HMACs beside OpenSSL's.
 //
 // usage: cipher_throughput [--mib=N] [METHOD...]
 //   default methods: aes-256-cfb aes-128-ctr chacha20-ietf rc4-md5 salsa20 camellia-256-cfb
@@ -8,6 +8,8 @@
 // direction. Compare with `openssl speed -evp <cipher>` on the same machine.
 
 #include <cryptopp/aes.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sodium.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 
 #include "core/engine_alloc.h"
 #include "crypto/cryptor.h"
+#include "plugins/plugin_shared.h"
 
 namespace {
 
@@ -78,6 +81,46 @@ bool Run(const std::string& method, size_t totalBytes) {
   return true;
 }
 
+// The auth protocols' per-packet HMACs (a fresh key per packet: the key ends in the packet
+// counter), through the engine's routines and OpenSSL's one-shot HMAC for comparison.
+void RunHashes(size_t totalBytes) {
+  constexpr size_t kPacket = 1500;
+  std::vector<uint8_t> packet(kPacket, 0x5a);
+  uint8_t key[36] = {};
+  uint8_t out[EVP_MAX_MD_SIZE];
+  uint32_t counter = 0;
+  auto perPacket = [&](auto hmac) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    for (size_t done = 0; done < totalBytes; done += kPacket) {
+      std::memcpy(key + 32, &++counter, 4);
+      hmac(packet.data(), kPacket, out);
+    }
+    const double cpu = CpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return Figures{static_cast<double>(totalBytes) / wall / 1e6, cpu / (static_cast<double>(totalBytes) / kGiB)};
+  };
+  struct Row {
+    const char* name;
+    Figures figures;
+  } rows[] = {
+      {"HMAC-MD5 (engine)", perPacket([&](const uint8_t* d, size_t n, uint8_t* o) { HmacMd5(key, 36, d, n, o); })},
+      {"HMAC-MD5 (OpenSSL)", perPacket([&](const uint8_t* d, size_t n, uint8_t* o) {
+         unsigned int length = 0;
+         HMAC(EVP_md5(), key, 36, d, n, o, &length);
+       })},
+      {"HMAC-SHA1 (engine)", perPacket([&](const uint8_t* d, size_t n, uint8_t* o) { HmacSha1(key, 36, d, n, o); })},
+      {"HMAC-SHA1 (OpenSSL)", perPacket([&](const uint8_t* d, size_t n, uint8_t* o) {
+         unsigned int length = 0;
+         HMAC(EVP_sha1(), key, 36, d, n, o, &length);
+       })},
+  };
+  std::printf("\nper-packet HMACs, %zu-byte packets, a new key each\n%-22s %12s %14s\n", kPacket, "", "MB/s",
+              "CPU s/GiB");
+  for (const Row& row : rows)
+    std::printf("%-22s %12.1f %14.3f\n", row.name, row.figures.megabytesPerSecond, row.figures.cpuSecondsPerGiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +151,6 @@ int main(int argc, char** argv) {
               "dec CPU s/GiB", "in place: enc", "dec");
   bool allKnown = true;
   for (const std::string& method : methods) allKnown = Run(method, totalBytes) && allKnown;
+  RunHashes(totalBytes / 4);
   return allKnown ? 0 : 1;
 }
