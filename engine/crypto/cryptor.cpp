@@ -9,6 +9,7 @@
 #include <sodium.h>
 
 #include "crypto/crypto_support.h"
+#include "crypto/random_bytes.h"
 
 namespace {
 std::atomic<uint32_t> instanceCounter{0};
@@ -39,13 +40,11 @@ void CCryptor::ResetIV() {
   FillRandom(encryptionIV_, ivLength_);
 }
 
-// IVs are drawn from libsodium's CSPRNG, never from a time-seeded generator: a
-// predictable or repeated IV reuses a keystream. Every byte value may occur; no server
-// checks the IV's bytes.
+// IVs come from the CSPRNG of random_bytes.h. Every byte value may occur; no server checks
+// the IV's bytes.
 void CCryptor::FillRandom(uint8_t* buffer, int length) {
   if (length <= 0) return;
-  crypto_support::EnsureSodium();
-  randombytes_buf(buffer, static_cast<size_t>(length));
+  crypto_support::RandomFill(buffer, static_cast<size_t>(length));
 }
 
 void CCryptor::PasswordDigest(uint8_t out[16]) const {

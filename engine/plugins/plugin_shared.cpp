@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "crypto/random_bytes.h"
 #include "crypto/rc4_keystream.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
@@ -20,21 +21,12 @@ namespace {
 std::atomic<PluginRandomSource> randomSource{nullptr};
 std::atomic<PluginClock> clockSource{nullptr};
 
-void EnsureSodium() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // A failed initialisation leaves randombytes on its own lazy set-up; nothing to undo.
-    if (sodium_init() < 0) return;
-  });
-}
-
 void DrawRaw(uint8_t* buffer, size_t length) {
   if (PluginRandomSource source = randomSource.load()) {
     source(buffer, length);
     return;
   }
-  EnsureSodium();
-  randombytes_buf(buffer, length);
+  crypto_support::RandomFill(buffer, length);
 }
 
 // The xorshift128+ state starts at s0 = 0x10000000, s1 = 0xFFFFFFFF when the library is
@@ -62,10 +54,7 @@ void RandomBytes(int length, uint8_t* buffer) {
 
 uint32_t RandomBelow(uint32_t n) {
   if (n == 0) return 0;
-  if (randomSource.load() == nullptr) {
-    EnsureSodium();
-    return randombytes_uniform(n);
-  }
+  if (randomSource.load() == nullptr) return crypto_support::RandomUniform(n);
   uint8_t raw[4];
   DrawRaw(raw, sizeof raw);
   uint32_t value = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<uint32_t>(raw[3]) << 24);
