@@ -137,6 +137,67 @@ void Hmac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t leng
 }
 }  // namespace
 
+namespace {
+// One hash's keyed HMAC states: the inner and outer hash after the key block, copied for
+// each message.
+template <class Hash>
+struct KeyedStates {
+  Hash inner, outer;
+  void SetKey(const uint8_t* key, size_t keyLength) {
+    constexpr size_t kBlock = 64;
+    uint8_t block[kBlock] = {};
+    if (keyLength > kBlock) {
+      Hash().CalculateDigest(block, key, keyLength);
+    } else if (keyLength > 0) {
+      std::memcpy(block, key, keyLength);
+    }
+    uint8_t pad[kBlock];
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+    inner.Restart();
+    inner.Update(pad, kBlock);
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
+    outer.Restart();
+    outer.Update(pad, kBlock);
+    sodium_memzero(block, sizeof block);
+    sodium_memzero(pad, sizeof pad);
+  }
+  void Compute(const uint8_t* data, size_t length, uint8_t* out) const {
+    Hash hash(inner);
+    hash.Update(data, length);
+    uint8_t digest[Hash::DIGESTSIZE];
+    hash.Final(digest);
+    Hash finish(outer);
+    finish.Update(digest, sizeof digest);
+    finish.Final(out);
+  }
+};
+}  // namespace
+
+struct CHmac::Impl {
+  Hash hash;
+  KeyedStates<CryptoPP::Weak::MD5> md5;
+  KeyedStates<CryptoPP::SHA1> sha1;
+};
+
+CHmac::CHmac(Hash hash) : impl_(std::make_unique<Impl>()) { impl_->hash = hash; }
+CHmac::~CHmac() = default;
+
+void CHmac::SetKey(const uint8_t* key, size_t length) {
+  if (impl_->hash == Hash::kMd5) {
+    impl_->md5.SetKey(key, length);
+  } else {
+    impl_->sha1.SetKey(key, length);
+  }
+}
+
+void CHmac::Compute(const uint8_t* data, size_t length, uint8_t* out) {
+  if (impl_->hash == Hash::kMd5) {
+    impl_->md5.Compute(data, length, out);
+  } else {
+    impl_->sha1.Compute(data, length, out);
+  }
+}
+
 void HmacMd5(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[16]) {
   Hmac<CryptoPP::Weak::MD5>(key, keyLength, data, length, out);
 }

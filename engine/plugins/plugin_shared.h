@@ -34,6 +34,25 @@ uint32_t Crc32(const uint8_t* data, size_t length);
 uint32_t Adler32(const uint8_t* data, size_t length);
 void HmacMd5(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[16]);
 void HmacSha1(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[20]);
+// HMAC-MD5 or HMAC-SHA1 keyed once for several messages: the auth protocols check a
+// packet's head and then the whole packet under the same key, so the key's two blocks are
+// hashed once per packet instead of once per message.
+class CHmac {
+ public:
+  enum class Hash { kMd5, kSha1 };
+  explicit CHmac(Hash hash);
+  ~CHmac();
+  CHmac(const CHmac&) = delete;
+  CHmac& operator=(const CHmac&) = delete;
+  void SetKey(const uint8_t* key, size_t length);
+  // out receives 16 (MD5) or 20 (SHA-1) bytes.
+  void Compute(const uint8_t* data, size_t length, uint8_t* out);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 void Md5(const uint8_t* data, size_t length, uint8_t out[16]);
 void Sha1(const uint8_t* data, size_t length, uint8_t out[20]);
 

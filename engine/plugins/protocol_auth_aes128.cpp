@@ -40,6 +40,7 @@ CProtocol_auth_aes128_md5::CProtocol_auth_aes128_md5(const std::string& name, co
   hash_ = sha1 ? Sha1Hash : Md5Hash;
   keyedHash_ = sha1 ? HmacSha1Hash : HmacMd5Hash;
   hashLength_ = sha1 ? 20 : 16;
+  packetHmac_ = std::make_unique<CHmac>(sha1 ? CHmac::Hash::kSha1 : CHmac::Hash::kMd5);
   CProtocol_auth_aes128_md5::Reset(nullptr, 0, nullptr, 0);
   overhead_ = kAuthOverhead;  // Reset zeroes it; a new object has the protocol's overhead
 }
@@ -79,12 +80,11 @@ void CProtocol_auth_aes128_md5::KeyedHash(const uint8_t* key, size_t keyLength, 
   keyedHash_(key, keyLength, data, length, out);
 }
 
-void CProtocol_auth_aes128_md5::CounterHash(uint32_t counter, const uint8_t* data, size_t length,
-                                            uint8_t out[20]) const {
+void CProtocol_auth_aes128_md5::KeyForCounter(uint32_t counter) {
   uint8_t key[36];
   std::memcpy(key, userKey_, static_cast<size_t>(userKeyLength_));
   PutLittleEndian32(key + userKeyLength_, counter);
-  KeyedHash(key, static_cast<size_t>(userKeyLength_) + 4, data, length, out);
+  packetHmac_->SetKey(key, static_cast<size_t>(userKeyLength_) + 4);
 }
 
 int CProtocol_auth_aes128_md5::BuildFirstPacket(const uint8_t* payload, int length, uint8_t* out) {
@@ -145,10 +145,11 @@ int CProtocol_auth_aes128_md5::BuildDataPacket(const uint8_t* payload, int lengt
   RandomBytes(padding, out + 4);
   std::memcpy(out + 4 + padding, payload, static_cast<size_t>(length));
   uint8_t mac[20];
-  CounterHash(counter, out, 2, mac);
+  KeyForCounter(counter);
+  packetHmac_->Compute(out, 2, mac);
   std::memcpy(out + 2, mac, 2);
   PutMarker(out + 4, static_cast<uint32_t>(padding));
-  CounterHash(counter, out, static_cast<size_t>(total - 4), mac);
+  packetHmac_->Compute(out, static_cast<size_t>(total - 4), mac);
   std::memcpy(out + total - 4, mac, 4);
   return total;
 }
@@ -179,12 +180,13 @@ bool CProtocol_auth_aes128_md5::ClientPreEncrypt(uint8_t** buffer, int length, i
 CProtocolAuth::PacketRead CProtocol_auth_aes128_md5::ReadPacket(const uint8_t* packet, size_t available, uint8_t* out) {
   const PacketRead fail{Received::kFail};
   uint8_t mac[20];
-  CounterHash(receiveCounter_, packet, 2, mac);
+  KeyForCounter(receiveCounter_);
+  packetHmac_->Compute(packet, 2, mac);
   if (std::memcmp(mac, packet + 2, 2) != 0) return fail;
   uint32_t total = GetLittleEndian16(packet);
   if (total > kMaxPacketLength || total < kMinPacketLength) return fail;
   if (available < total) return {};
-  CounterHash(receiveCounter_, packet, total - 4, mac);
+  packetHmac_->Compute(packet, total - 4, mac);
   if (std::memcmp(mac, packet + total - 4, 4) != 0) return fail;
   ++receiveCounter_;
   uint32_t padding = packet[4] == 0xFF ? GetLittleEndian16(packet + 5) : packet[4];

@@ -5,6 +5,7 @@
 // the user id and an HMAC. The parameter "id:key" selects a user; without it the user id
 // is random and the user key is the cipher key.
 
+#include "plugins/plugin_shared.h"
 #include "plugins/protocol_auth.h"
 
 class CProtocol_auth_aes128_md5 : public CProtocolAuth {
@@ -35,8 +36,9 @@ class CProtocol_auth_aes128_md5 : public CProtocolAuth {
 
   void PrepareUserKey();
   void KeyedHash(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[20]) const;
-  // HMAC keyed with user key ‖ counter (4 bytes, little-endian).
-  void CounterHash(uint32_t counter, const uint8_t* data, size_t length, uint8_t out[20]) const;
+  // Keys packetHmac_ with user key ‖ counter (4 bytes, little-endian), the key of a data
+  // packet's two HMACs.
+  void KeyForCounter(uint32_t counter);
   int BuildFirstPacket(const uint8_t* payload, int length, uint8_t* out);
   int BuildDataPacket(const uint8_t* payload, int length, int wholeInput, uint8_t* out);
   void ResetAes128State();
@@ -49,4 +51,5 @@ class CProtocol_auth_aes128_md5 : public CProtocolAuth {
   KeyedHashFunction keyedHash_ = nullptr;
   uint32_t receiveCounter_ = 1;
   uint32_t sendCounter_ = 1;
+  std::unique_ptr<CHmac> packetHmac_;
 };

@@ -60,12 +60,27 @@ TEST(PluginHmac, Rfc2202) {
        "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
       {blockKey, blockKey, bigKeyText, "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd", "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
   };
+  CHmac keyedMd5(CHmac::Hash::kMd5), keyedSha1(CHmac::Hash::kSha1);
   for (const auto& c : cases) {
     uint8_t md5[16], sha1[20];
     HmacMd5(c.md5Key.data(), c.md5Key.size(), c.data.data(), c.data.size(), md5);
     HmacSha1(c.sha1Key.data(), c.sha1Key.size(), c.data.data(), c.data.size(), sha1);
     EXPECT_EQ(ToHex(md5, 16), c.md5);
     EXPECT_EQ(ToHex(sha1, 20), c.sha1);
+    // Keyed once, the same for a second message and again for the first (the same
+    // context, re-keyed case after case).
+    keyedMd5.SetKey(c.md5Key.data(), c.md5Key.size());
+    keyedSha1.SetKey(c.sha1Key.data(), c.sha1Key.size());
+    for (int twice = 0; twice < 2; ++twice) {
+      keyedMd5.Compute(c.data.data(), c.data.size(), md5);
+      keyedSha1.Compute(c.data.data(), c.data.size(), sha1);
+      EXPECT_EQ(ToHex(md5, 16), c.md5);
+      EXPECT_EQ(ToHex(sha1, 20), c.sha1);
+    }
+    uint8_t expected[20];
+    HmacSha1(c.sha1Key.data(), c.sha1Key.size(), c.data.data(), 2, expected);
+    keyedSha1.Compute(c.data.data(), 2, sha1);
+    EXPECT_EQ(ToHex(sha1, 20), ToHex(expected, 20));
   }
 }
 
