@@ -21,25 +21,19 @@ namespace {
 constexpr auto kWaitForWork = std::chrono::seconds(5);
 constexpr size_t kMaxWaitingThreads = 32;
 
-// Registry of the connections being served, by id. Bookkeeping only: no one joins the
-// threads; each removes its own entry when its connection ends.
-std::mutex registryLock;
+// One lock for the registry and the waiting threads: a hand-over and a thread's return
+// each take it once, which keeps the accept thread and the connection threads from
+// contending twice per connection.
+std::mutex poolLock;
+
+// Registry of the connections being served, by id, under poolLock. Bookkeeping only: no
+// one joins the threads; each removes its own entry when its connection ends.
 std::map<uint32_t, bool>& Registry() {
   // Never destroyed: threads remove themselves even while the process exits.
   static auto* registry = new std::map<uint32_t, bool>;
   return *registry;
 }
 std::atomic<uint32_t> nextConnectionId{1};
-
-void Register(uint32_t id) {
-  std::lock_guard<std::mutex> hold(registryLock);
-  Registry()[id] = true;
-}
-
-void Unregister(uint32_t id) {
-  std::lock_guard<std::mutex> hold(registryLock);
-  Registry().erase(id);
-}
 
 // One connection thread; the thread owns it and deletes it when it ends.
 struct Worker {
@@ -50,7 +44,6 @@ struct Worker {
 };
 
 // Threads waiting for work, the most recently parked last (its memory is the warmest).
-std::mutex poolLock;
 std::vector<Worker*>& Waiting() {
   static auto* waiting = new std::vector<Worker*>;
   return *waiting;
@@ -83,8 +76,8 @@ void* WorkerThread(void* argument) {
   uint32_t id = worker->connectionId;
   for (;;) {
     Serve(socket, workspace);
-    Unregister(id);
     std::unique_lock<std::mutex> hold(poolLock);
+    Registry().erase(id);
     std::vector<Worker*>& waiting = Waiting();
     if (!waitingAllowed || waiting.size() >= kMaxWaitingThreads) break;
     worker->socket = kInvalidSocket;
@@ -106,10 +99,10 @@ void* WorkerThread(void* argument) {
 
 bool DispatchConnection(int socket) {
   const uint32_t id = nextConnectionId.fetch_add(1);
-  // Registered before it can run to its end, which removes the entry.
-  Register(id);
   {
     std::lock_guard<std::mutex> hold(poolLock);
+    // Registered before it can run to its end, which removes the entry.
+    Registry()[id] = true;
     std::vector<Worker*>& waiting = Waiting();
     if (!waiting.empty()) {
       Worker* worker = waiting.back();
@@ -127,7 +120,8 @@ bool DispatchConnection(int socket) {
   if (!StartDetachedThread(&WorkerThread, worker, kConnectionThreadStack)) {
     liveThreads.fetch_sub(1);
     delete worker;
-    Unregister(id);
+    std::lock_guard<std::mutex> hold(poolLock);
+    Registry().erase(id);
     return false;
   }
   startedThreads.fetch_add(1);
@@ -146,7 +140,7 @@ void SetConnectionThreadsWaiting(bool waiting) {
 }
 
 size_t ConnectionThreadCount() {
-  std::lock_guard<std::mutex> hold(registryLock);
+  std::lock_guard<std::mutex> hold(poolLock);
   return Registry().size();
 }
 

@@ -22,7 +22,8 @@ CSocksClient::~CSocksClient() {
 int CSocksClient::Run() {
   // The local socket has no-delay set already: it inherits the listening socket's.
   int version = 0;
-  if (!ReadClientByte(&version) || (version != 4 && version != 5)) return HandleOtherProtocol();
+  // SOCKS 5 and 4 both send at least two bytes before waiting for an answer.
+  if (!ReadClientByte(&version, 2) || (version != 4 && version != 5)) return HandleOtherProtocol();
   socksVersion_ = static_cast<uint8_t>(version);
   if (version == 5) {
     if (!NegotiateMethod() || !Authenticate() || !HandleSocks5Request()) return 0;
@@ -32,7 +33,24 @@ int CSocksClient::Run() {
   return Relay();
 }
 
+int CSocksClient::ReadClientByte(int* value, int belonging) {
+  if (aheadAt_ == aheadCount_) {
+    const int wanted = std::clamp(belonging, 1, static_cast<int>(sizeof aheadBytes_));
+    const int received = Receive(clientSocket_, aheadBytes_, wanted, kHandshakeTimeoutSeconds);
+    if (received <= 0) return 0;
+    aheadCount_ = received;
+    aheadAt_ = 0;
+  }
+  *value = aheadBytes_[aheadAt_++];
+  return 1;
+}
+
 bool CSocksClient::ReceiveExactFromClient(uint8_t* buffer, int length) {
+  while (length > 0 && aheadAt_ < aheadCount_) {
+    *buffer++ = aheadBytes_[aheadAt_++];
+    --length;
+  }
+  if (length == 0) return true;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(kHandshakeTimeoutSeconds);
   return ReceiveExact(clientSocket_, buffer, length, [&] {
@@ -61,7 +79,7 @@ int CSocksClient::NegotiateMethod() {
   bool noAuthenticationOffered = false;
   for (int i = 0; i < count; ++i) {
     int method = 0;
-    if (!ReadClientByte(&method)) return 0;
+    if (!ReadClientByte(&method, count - i)) return 0;
     if (method == 0x00) {
       noAuthenticationOffered = true;
     } else if (method != 0x02) {
@@ -77,13 +95,14 @@ int CSocksClient::NegotiateMethod() {
 
 int CSocksClient::HandleSocks5Request() {
   int version = 0, command = 0, reserved = 0, addressType = 0;
-  if (!ReadClientByte(&version) || (version != 5 && version != 4)) return 0;
+  // VER, CMD, RSV and ATYP come together; each missing one has its own answer.
+  if (!ReadClientByte(&version, 4) || (version != 5 && version != 4)) return 0;
   socksVersion_ = static_cast<uint8_t>(version);
-  if (!ReadClientByte(&command)) {
+  if (!ReadClientByte(&command, 3)) {
     SendSocks5Reply(kSocks5CommandNotSupported);
     return 0;
   }
-  if (!ReadClientByte(&reserved)) {
+  if (!ReadClientByte(&reserved, 2)) {
     SendSocks5Reply(kSocks5GeneralFailure);
     return 0;
   }

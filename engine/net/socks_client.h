@@ -60,7 +60,12 @@ class CSocksClient : public CSocketBase {
   virtual int RelayTcp() = 0;
   virtual int RunGateway() = 0;
 
-  int ReadClientByte(int* value) { return ReadByte(clientSocket_, value, kHandshakeTimeoutSeconds); }
+  // The next handshake byte of the local program (1) or 0 when it closed, failed or stayed
+  // silent. `belonging` (1-4) is how many bytes from here on surely belong to the same
+  // request: as many of them as have arrived are taken with one receive, so a request
+  // costs a few system calls instead of one per byte, and no byte beyond the handshake is
+  // ever taken from the relay.
+  int ReadClientByte(int* value, int belonging = 1);
   // Reads exactly `length` bytes, across as many segments as they come in, within the
   // handshake limit; false when the client closes, fails or stays silent.
   bool ReceiveExactFromClient(uint8_t* buffer, int length);
@@ -94,6 +99,11 @@ class CSocksClient : public CSocketBase {
   int gatewayFlag_ = 0;
   // The address a BIND request names (network order); 0 accepts any peer.
   uint32_t bindExpectedPeer_ = 0;
+  // Handshake bytes received ahead of the parser (at most the rest of one request field
+  // group), taken before any further receive.
+  uint8_t aheadBytes_[4] = {};
+  int aheadCount_ = 0;
+  int aheadAt_ = 0;
 
  private:
   int HandleBind(bool socks5);

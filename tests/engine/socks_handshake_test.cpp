@@ -173,6 +173,34 @@ std::vector<HandshakeCase> Cases() {
       {"Socks4UnknownCommandClosed", {"040300500a01020300"}, "", 0, true, ""},
       {"Socks4GatewayAnsweredLocally", {"04011c847f00000100"}, "005a", 2, false, ""},
       {"HttpRequestClosedSilently", {Hex("GET / HTTP/1.1\r\n\r\n")}, "", 0, true, ""},
+      // A program that sends its first data with the request, in one write: the handshake
+      // takes its own bytes and no more, and the data follows the header to the server.
+      {"Socks5RequestAndDataInOneWrite",
+       {"050100"
+        "050100010a0102030050" +
+        Hex("hello")},
+       "0500"
+       "05000001",
+       6,
+       false,
+       "010a0102030050" + Hex("hello")},
+      {"Socks5NamedRequestAndDataInOneWrite",
+       {"05020002"
+        "050100030b" +
+        Hex("example.org") + "01bb" + Hex("early bytes")},
+       "0500"
+       "05000001",
+       6,
+       false,
+       "030b" + Hex("example.org") + "01bb" + Hex("early bytes")},
+      {"Socks4ConnectAndDataInOneWrite",
+       {"0401005009080706"
+        "7573657200" +
+        Hex("hello")},
+       "005a",
+       2,
+       false,
+       "01090807060050" + Hex("hello")},
   };
 }
 
