@@ -247,7 +247,9 @@ int CSSRCLient::RelayTcp() {
         if (n < 0 || (n == 0 && reads == 0)) return 1;
         if (n == 0) break;
         toServer.NoteUsed(n);
-        int sent = SendToServer(toServer, n, kRelayIoTimeoutSeconds);
+        // A BIND connection relays the accepted peer's plain bytes.
+        int sent = encryptionEnabled_ ? SendToServer(toServer, n, kRelayIoTimeoutSeconds)
+                                      : SendData(serverSocket_, toServer.data, n, kRelayIoTimeoutSeconds);
         if (sent < 0) return 1;
         if (sent > 0) node.AddUpload(sent);
         const bool filled = n == fromClientRead;

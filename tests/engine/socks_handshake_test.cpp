@@ -289,6 +289,8 @@ BindReply ReadSocks5BindReply(int fd) {
 }
 
 TEST_F(SocksService, Socks5BindRelaysThePeerPlainly) {
+  // A real cipher: its IV and keystream would show if either direction went through it.
+  SetSSServer("127.0.0.1", server_.Port(), "pw", "aes-256-cfb", "origin", "", "plain", "", 0, 1);
   int fd = ConnectLoopback(socksPort_);
   ASSERT_GE(fd, 0);
   std::string request = Bytes(
