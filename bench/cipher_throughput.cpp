@@ -41,11 +41,12 @@ struct Figures {
   double cpuSecondsPerGiB;
 };
 
+// `step` transforms `stepBytes` bytes; it runs until `totalBytes` are done.
 template <class Step>
-Figures Measure(size_t totalBytes, Step step) {
+Figures Measure(size_t totalBytes, Step step, size_t stepBytes = kChunkBytes) {
   const auto wallStart = std::chrono::steady_clock::now();
   const double cpuStart = CpuSeconds();
-  for (size_t done = 0; done < totalBytes; done += kChunkBytes) step();
+  for (size_t done = 0; done < totalBytes; done += stepBytes) step();
   const double cpu = CpuSeconds() - cpuStart;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return {static_cast<double>(totalBytes) / wall / 1e6, cpu / (static_cast<double>(totalBytes) / kGiB)};
@@ -90,15 +91,13 @@ void RunHashes(size_t totalBytes) {
   uint8_t out[EVP_MAX_MD_SIZE];
   uint32_t counter = 0;
   auto perPacket = [&](auto hmac) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = CpuSeconds();
-    for (size_t done = 0; done < totalBytes; done += kPacket) {
-      std::memcpy(key + 32, &++counter, 4);
-      hmac(packet.data(), kPacket, out);
-    }
-    const double cpu = CpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    return Figures{static_cast<double>(totalBytes) / wall / 1e6, cpu / (static_cast<double>(totalBytes) / kGiB)};
+    return Measure(
+        totalBytes,
+        [&] {
+          std::memcpy(key + 32, &++counter, 4);
+          hmac(packet.data(), kPacket, out);
+        },
+        kPacket);
   };
   struct Row {
     const char* name;

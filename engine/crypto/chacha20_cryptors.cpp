@@ -72,11 +72,12 @@ void CChaCha20CryptorBase::DecryptBytes(const uint8_t* in, size_t length, uint8_
 void CChaCha20CryptorBase::Transform(Keystream& keystream, const uint8_t* nonce, uint64_t& count, const uint8_t* in,
                                      size_t length, uint8_t* out) {
   while (length > 0) {
-    const uint64_t block = count / kChaChaBlockBytes;
+    // State words 12-13 for the block that byte N falls in.
+    const uint64_t counterWord = FirstCounter(nonce) + count / kChaChaBlockBytes;
     if (!keystream.positioned || keystream.position != count) {
       // Words 12-15 as OpenSSL takes them: the 64-bit block number, then nonce bytes.
       uint8_t iv[16];
-      StoreLittleEndian64(FirstCounter(nonce) + block, iv);
+      StoreLittleEndian64(counterWord, iv);
       std::memcpy(iv + 8, nonce + ivLength_ - 8, 8);
       EVP_EncryptInit_ex2(keystream.context, ChaCha20Cipher(), key_, iv, nullptr);
       // Into the block: the keystream bytes before N are drawn and dropped.
@@ -90,7 +91,6 @@ void CChaCha20CryptorBase::Transform(Keystream& keystream, const uint8_t* nonce,
       keystream.positioned = true;
       keystream.position = count;
     }
-    const uint64_t counterWord = FirstCounter(nonce) + block;
     const uint64_t blocksToCarry = kBlocksPerCounterWord - (counterWord % kBlocksPerCounterWord);
     const uint64_t bytesToCarry = blocksToCarry * kChaChaBlockBytes - count % kChaChaBlockBytes;
     // At most 1 GiB per call: OpenSSL counts in int.

@@ -5,7 +5,25 @@
 
 #include <sodium.h>
 
-CRc4Keystream::~CRc4Keystream() { sodium_memzero(state_, sizeof state_); }
+CRc4Keystream::~CRc4Keystream() { Clear(); }
+
+CRc4Keystream::CRc4Keystream(CRc4Keystream&& other) noexcept { *this = std::move(other); }
+
+CRc4Keystream& CRc4Keystream::operator=(CRc4Keystream&& other) noexcept {
+  if (this != &other) {
+    std::memcpy(state_, other.state_, sizeof state_);
+    x_ = other.x_;
+    y_ = other.y_;
+    other.Clear();
+  }
+  return *this;
+}
+
+void CRc4Keystream::Clear() {
+  sodium_memzero(state_, sizeof state_);
+  x_ = 0;
+  y_ = 0;
+}
 
 void CRc4Keystream::SetKey(const uint8_t* key, size_t length) {
   for (uint32_t i = 0; i < 256; ++i) state_[i] = i;

@@ -19,11 +19,16 @@ class CRc4Keystream {
   ~CRc4Keystream();
   CRc4Keystream(const CRc4Keystream&) = delete;
   CRc4Keystream& operator=(const CRc4Keystream&) = delete;
+  // Moving takes the state over and wipes the source: a keystream is never left twice.
+  CRc4Keystream(CRc4Keystream&& other) noexcept;
+  CRc4Keystream& operator=(CRc4Keystream&& other) noexcept;
 
   // Keys with `length` (> 0) bytes.
   void SetKey(const uint8_t* key, size_t length);
   // out = in XOR keystream; in and out may be the same buffer.
   void Process(const uint8_t* in, size_t length, uint8_t* out);
+  // Wipes the state; SetKey makes the object usable again.
+  void Clear();
 
  private:
   uint32_t state_[256] = {};

@@ -23,7 +23,6 @@ bool ReceiveExact(int fd, uint8_t* buffer, int length, const std::function<int()
 
 void CloseSocket(int& fd);
 void SetNoDelay(int fd);
-bool SetNonBlocking(int fd, bool on);
 
 // Dotted text of an IPv4 address in network order, and the reverse (false when the text
 // is not a dotted IPv4 address).

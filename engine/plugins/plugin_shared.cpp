@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "crypto/random_bytes.h"
-#include "crypto/rc4_keystream.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/aes.h>
@@ -107,44 +106,17 @@ uint32_t Crc32(const uint8_t* data, size_t length) { return static_cast<uint32_t
 uint32_t Adler32(const uint8_t* data, size_t length) { return static_cast<uint32_t>(adler32_z(1L, data, length)); }
 
 namespace {
-// HMAC (RFC 2104) over Crypto++'s hash functions. The auth protocols key every packet's
-// HMAC afresh (the key ends in the packet counter), and Crypto++'s keyed HMAC object costs
-// more to set up than hashing a typical packet: computed here from the hash, an HMAC of a
-// 1500-byte packet takes about 10 % less time with MD5 and a third less with SHA-1.
-template <class Hash>
-void Hmac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t* out) {
-  constexpr size_t kBlock = 64;  // MD5's and SHA-1's block
-  static_assert(Hash::BLOCKSIZE == kBlock);
-  Hash hash;
-  uint8_t block[kBlock] = {};
-  if (keyLength > kBlock) {
-    hash.CalculateDigest(block, key, keyLength);
-  } else if (keyLength > 0) {
-    std::memcpy(block, key, keyLength);
-  }
-  uint8_t pad[kBlock];
-  for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
-  hash.Update(pad, kBlock);
-  hash.Update(data, length);
-  uint8_t inner[Hash::DIGESTSIZE];
-  hash.Final(inner);
-  for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
-  hash.Update(pad, kBlock);
-  hash.Update(inner, sizeof inner);
-  hash.Final(out);
-  sodium_memzero(block, sizeof block);
-  sodium_memzero(pad, sizeof pad);
-}
-}  // namespace
-
-namespace {
-// One hash's keyed HMAC states: the inner and outer hash after the key block, copied for
-// each message.
+// HMAC (RFC 2104) over Crypto++'s hash functions: the inner and outer hash after the key
+// block, copied for each message. The auth protocols key every packet's HMAC afresh (the
+// key ends in the packet counter), and Crypto++'s keyed HMAC object costs more to set up
+// than hashing a typical packet: computed here from the hash, an HMAC of a 1500-byte
+// packet takes about 10 % less time with MD5 and half with SHA-1 (bench/cipher_throughput).
 template <class Hash>
 struct KeyedStates {
+  static constexpr size_t kBlock = 64;  // MD5's and SHA-1's block
+  static_assert(Hash::BLOCKSIZE == kBlock);
   Hash inner, outer;
   void SetKey(const uint8_t* key, size_t keyLength) {
-    constexpr size_t kBlock = 64;
     uint8_t block[kBlock] = {};
     if (keyLength > kBlock) {
       Hash().CalculateDigest(block, key, keyLength);
@@ -171,6 +143,13 @@ struct KeyedStates {
     finish.Final(out);
   }
 };
+
+template <class Hash>
+void OneHmac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t* out) {
+  KeyedStates<Hash> states;
+  states.SetKey(key, keyLength);
+  states.Compute(data, length, out);
+}
 }  // namespace
 
 struct CHmac::Impl {
@@ -199,11 +178,11 @@ void CHmac::Compute(const uint8_t* data, size_t length, uint8_t* out) {
 }
 
 void HmacMd5(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[16]) {
-  Hmac<CryptoPP::Weak::MD5>(key, keyLength, data, length, out);
+  OneHmac<CryptoPP::Weak::MD5>(key, keyLength, data, length, out);
 }
 
 void HmacSha1(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, uint8_t out[20]) {
-  Hmac<CryptoPP::SHA1>(key, keyLength, data, length, out);
+  OneHmac<CryptoPP::SHA1>(key, keyLength, data, length, out);
 }
 
 void Md5(const uint8_t* data, size_t length, uint8_t out[16]) {
@@ -227,24 +206,4 @@ void Aes128EncryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out
 void Aes128DecryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]) {
   CryptoPP::AES::Decryption aes(key, 16);
   aes.ProcessBlock(in, out);
-}
-
-struct Rc4Stream::Impl {
-  CRc4Keystream cipher;
-};
-
-Rc4Stream::Rc4Stream() = default;
-Rc4Stream::~Rc4Stream() = default;
-Rc4Stream::Rc4Stream(Rc4Stream&&) noexcept = default;
-Rc4Stream& Rc4Stream::operator=(Rc4Stream&&) noexcept = default;
-
-void Rc4Stream::SetKey(const uint8_t* key, size_t length) {
-  impl_ = std::make_unique<Impl>();
-  impl_->cipher.SetKey(key, length);
-}
-
-void Rc4Stream::Clear() { impl_.reset(); }
-
-void Rc4Stream::Process(uint8_t* data, size_t length) {
-  if (impl_ && length > 0) impl_->cipher.Process(data, length, data);
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "crypto/rc4_keystream.h"
+
 // Random bytes and numbers from libsodium's CSPRNG (the wire format does not depend on
 // them). Tests may install a deterministic source through SetPluginRandomSource.
 // RandomBytes keeps the value range 0-254 of the client's earlier versions, so padding
@@ -62,22 +64,24 @@ std::string Base64Encode(const uint8_t* data, size_t length);
 void Aes128EncryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]);
 void Aes128DecryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]);
 
-// Plain RC4 keyed with the given bytes (no IV), one direction of auth_chain_a.
+// Plain RC4 keyed with the given bytes (no IV), one direction of auth_chain_a: the
+// engine's RC4, which does nothing until keyed.
 class Rc4Stream {
  public:
-  Rc4Stream();
-  ~Rc4Stream();
-  Rc4Stream(const Rc4Stream&) = delete;
-  Rc4Stream& operator=(const Rc4Stream&) = delete;
-  Rc4Stream(Rc4Stream&&) noexcept;
-  Rc4Stream& operator=(Rc4Stream&&) noexcept;
-  void SetKey(const uint8_t* key, size_t length);
-  bool Keyed() const { return impl_ != nullptr; }
-  void Clear();
+  void SetKey(const uint8_t* key, size_t length) {
+    cipher_.SetKey(key, length);
+    keyed_ = true;
+  }
+  void Clear() {
+    cipher_.Clear();
+    keyed_ = false;
+  }
   // Transforms in place; does nothing while unkeyed.
-  void Process(uint8_t* data, size_t length);
+  void Process(uint8_t* data, size_t length) {
+    if (keyed_ && length > 0) cipher_.Process(data, length, data);
+  }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  CRc4Keystream cipher_;
+  bool keyed_ = false;
 };

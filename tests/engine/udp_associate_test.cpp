@@ -130,6 +130,22 @@ class UdpPackets : public ::testing::Test {
     StopEngineAndDrain();
     if (server_ >= 0) close(server_);
   }
+  // An association whose first datagram ("q" for 10.0.0.1:53) has reached the server:
+  // the local program's socket, and the engine's address as the server sees it. The
+  // caller closes both sockets.
+  struct Opened {
+    Association association;
+    int local = -1;
+    sockaddr_in engineSide{};
+  };
+  bool OpenWithOneDatagram(Opened* opened) {
+    opened->association = Associate(socksPort_);
+    if (opened->association.relayPort == 0) return false;
+    uint16_t localPort = 0;
+    opened->local = BindLoopbackUdp(&localPort);
+    SendTo(opened->local, opened->association.relayPort, Datagram(0x0A000001, 53, "q"));
+    return !ReceiveDatagram(server_, 3000, &opened->engineSide).empty();
+  }
   int server_ = -1;
   uint16_t serverPort_ = 0;
   uint16_t socksPort_ = 0;
@@ -211,20 +227,15 @@ TEST_F(UdpPackets, TheLargestDatagramsTravelWholeBothWays) {
 
 TEST_F(UdpPackets, RepliesReachTheSenderWithTheSocksHeaderAndAreCounted) {
   Start("none");
-  Association a = Associate(socksPort_);
-  ASSERT_NE(a.relayPort, 0);
-  uint16_t localPort = 0;
-  int local = BindLoopbackUdp(&localPort);
-  SendTo(local, a.relayPort, Datagram(0x0A000001, 53, "q"));
-  sockaddr_in engineSide{};
-  ASSERT_FALSE(ReceiveDatagram(server_, 3000, &engineSide).empty());
+  Opened o;
+  ASSERT_TRUE(OpenWithOneDatagram(&o));
   const int32_t downloadBefore = GetDownloadTraffic();
   const std::string answer = std::string("\x01\x0a\x00\x00\x01\x00\x35", 7) + "answer";
-  sendto(server_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&engineSide), sizeof(engineSide));
-  EXPECT_EQ(Hex(ReceiveDatagram(local, 3000)), "000000" + Hex(answer));
+  sendto(server_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&o.engineSide), sizeof(o.engineSide));
+  EXPECT_EQ(Hex(ReceiveDatagram(o.local, 3000)), "000000" + Hex(answer));
   EXPECT_EQ(GetDownloadTraffic() - downloadBefore, static_cast<int32_t>(answer.size() + 3));
-  close(local);
-  close(a.lifeline);
+  close(o.local);
+  close(o.association.lifeline);
 }
 
 TEST_F(UdpPackets, ADatagramFromAnotherPortEndsTheAssociation) {
@@ -279,19 +290,14 @@ class UdpRejectedReplies : public UdpPackets, public ::testing::WithParamInterfa
 
 TEST_P(UdpRejectedReplies, EndTheAssociation) {
   Start("aes-256-cfb", "auth_aes128_md5");
-  Association a = Associate(socksPort_);
-  ASSERT_NE(a.relayPort, 0);
-  uint16_t localPort = 0;
-  int local = BindLoopbackUdp(&localPort);
-  SendTo(local, a.relayPort, Datagram(0x0A000001, 53, "q"));
-  sockaddr_in engineSide{};
-  ASSERT_FALSE(ReceiveDatagram(server_, 3000, &engineSide).empty());
+  Opened o;
+  ASSERT_TRUE(OpenWithOneDatagram(&o));
   const std::string packet = GetParam().packet();
-  sendto(server_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&engineSide), sizeof(engineSide));
-  EXPECT_TRUE(WaitForClose(a.lifeline, 3000));
-  EXPECT_EQ(ReceiveDatagram(local, 300), "");
-  close(local);
-  close(a.lifeline);
+  sendto(server_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&o.engineSide), sizeof(o.engineSide));
+  EXPECT_TRUE(WaitForClose(o.association.lifeline, 3000));
+  EXPECT_EQ(ReceiveDatagram(o.local, 300), "");
+  close(o.local);
+  close(o.association.lifeline);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, UdpRejectedReplies,
