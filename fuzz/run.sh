@@ -14,7 +14,15 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 cmake --build "$build" -j"$(nproc)" --target fuzz_targets || exit 1
 
 # A report halts the target (the build also makes UBSan reports fatal).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+# Allocation stacks are kept two frames deep: ASan's frame-pointer unwinder walks on into
+# garbage inside the system's uninstrumented libraries (jsoncpp allocates for every value the
+# client targets parse), and ASan keeps every distinct stack for the life of the process.
+# With the full depth the client targets grew by about 0.7 KB a run and slowed as the store
+# grew: in 30 minutes they reached 2.7 GB, and their average fell from 8,000 runs a second
+# to 2,300.
+# For a report's full allocation and leak stacks, run its input again with
+# ASAN_OPTIONS=fast_unwind_on_malloc=0 (exact, ten times slower).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:malloc_context_size=2}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 shopt -s nullglob
