@@ -1,8 +1,10 @@
 // Decrypt fed with outside bytes (what a server or anyone on the path sends).
-// Input: byte 0 picks the method; then repeated records of one size byte followed by up to
-// that many ciphertext bytes, each record one Decrypt call (a size of 0 is a zero-length
-// call). Checks: no crash or sanitizer report; the out lengths add up to the input less
-// the IV; and the chunked plaintext equals one Decrypt over the whole ciphertext.
+// Input: byte 0 picks the method, and whether the chunks are decrypted in place (as the
+// relay decrypts what it reads from the server) or into a second buffer; then repeated
+// records of one size byte followed by up to that many ciphertext bytes, each record one
+// Decrypt call (a size of 0 is a zero-length call). Checks: no crash or sanitizer report;
+// the out lengths add up to the input less the IV; and the chunked plaintext equals one
+// Decrypt over the whole ciphertext into a second buffer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,7 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const char* method = kMethods[data[0] % kMethodCount];
+  const bool inPlace = (data[0] / kMethodCount) % 2 == 1;
   auto chunked = CreateCryptor(method, "fuzz password");
   auto whole = CreateCryptor(method, "fuzz password");
   Check(chunked && whole);
@@ -44,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> in(data + at, data + at + length);
     out.assign(length, 0);
     int outLength = -1;
-    Check(chunked->Decrypt(in.data(), static_cast<int>(length), out.data(), &outLength));
-    Check(outLength >= 0 && static_cast<size_t>(outLength) <= length);
-    plaintext.insert(plaintext.end(), out.begin(), out.begin() + outLength);
     ciphertext.insert(ciphertext.end(), in.begin(), in.end());
+    uint8_t* target = inPlace ? in.data() : out.data();
+    Check(chunked->Decrypt(in.data(), static_cast<int>(length), target, &outLength));
+    Check(outLength >= 0 && static_cast<size_t>(outLength) <= length);
+    if (outLength > 0) plaintext.insert(plaintext.end(), target, target + outLength);
     at += length;
   }
 
