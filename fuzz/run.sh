@@ -18,7 +18,7 @@ cmake --build "$build" -j"$(nproc)" --target fuzz_targets || exit 1
 # garbage inside the system's uninstrumented libraries (jsoncpp allocates for every value the
 # client targets parse), and ASan keeps every distinct stack for the life of the process.
 # With the full depth the client targets grew by about 0.7 KB a run and slowed as the store
-# grew: in 30 minutes they reached 2.7 GB, and their average fell from 8,000 runs a second
+# grew: in 30 minutes they reached 2.8 GB, and their average fell from about 8,000 runs a second
 # to 2,300.
 # For a report's full allocation and leak stacks, run its input again with
 # ASAN_OPTIONS=fast_unwind_on_malloc=0 (exact, ten times slower).
