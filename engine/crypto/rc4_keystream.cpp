@@ -14,6 +14,7 @@ CRc4Keystream& CRc4Keystream::operator=(CRc4Keystream&& other) noexcept {
     std::memcpy(state_, other.state_, sizeof state_);
     x_ = other.x_;
     y_ = other.y_;
+    keyed_ = other.keyed_;
     other.Clear();
   }
   return *this;
@@ -23,6 +24,7 @@ void CRc4Keystream::Clear() {
   sodium_memzero(state_, sizeof state_);
   x_ = 0;
   y_ = 0;
+  keyed_ = false;
 }
 
 void CRc4Keystream::SetKey(const uint8_t* key, size_t length) {
@@ -34,6 +36,7 @@ void CRc4Keystream::SetKey(const uint8_t* key, size_t length) {
   }
   x_ = 0;
   y_ = 0;
+  keyed_ = true;
 }
 
 void CRc4Keystream::Process(const uint8_t* in, size_t length, uint8_t* out) {

@@ -29,9 +29,12 @@ class CRc4Keystream {
   void Process(const uint8_t* in, size_t length, uint8_t* out);
   // Wipes the state; SetKey makes the object usable again.
   void Clear();
+  // Keyed and neither cleared nor moved from since.
+  bool Keyed() const { return keyed_; }
 
  private:
   uint32_t state_[256] = {};
   uint32_t x_ = 0;
   uint32_t y_ = 0;
+  bool keyed_ = false;
 };

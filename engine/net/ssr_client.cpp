@@ -164,6 +164,10 @@ int CSSRCLient::SendData(int socket, const uint8_t* data, int length, int timeou
 }
 
 int CSSRCLient::SendToServer(RelayBuffer& buffer, int length, int timeout) {
+  if (!encryptionEnabled_) {
+    if (length <= 0) return 0;
+    return SendAll(serverSocket_, buffer.data, length, timeout) == length ? length : -1;
+  }
   int plainLength = 0;
   bool built = protocol_->ClientPreEncrypt(&buffer.data, length, &plainLength);
   buffer.Adopt();
@@ -247,9 +251,7 @@ int CSSRCLient::RelayTcp() {
         if (n < 0 || (n == 0 && reads == 0)) return 1;
         if (n == 0) break;
         toServer.NoteUsed(n);
-        // A BIND connection relays the accepted peer's plain bytes.
-        int sent = encryptionEnabled_ ? SendToServer(toServer, n, kRelayIoTimeoutSeconds)
-                                      : SendData(serverSocket_, toServer.data, n, kRelayIoTimeoutSeconds);
+        int sent = SendToServer(toServer, n, kRelayIoTimeoutSeconds);
         if (sent < 0) return 1;
         if (sent > 0) node.AddUpload(sent);
         const bool filled = n == fromClientRead;

@@ -82,7 +82,8 @@ class CSSRCLient : public CSSCLient {
   Received ReceiveFromServer(RelayBuffer& buffer, int readSize, int* length, int* received, int* sendBack,
                              int timeout);
   // Sends the `length` plain bytes at buffer.data to the server through protocol plug-in,
-  // cipher and obfuscator, transformed in the buffer. Result as for SendData.
+  // cipher and obfuscator, transformed in the buffer; as they are while encryption is off.
+  // Result as for SendData.
   int SendToServer(RelayBuffer& buffer, int length, int timeout);
 
   RelayWorkspace& workspace_;

@@ -68,20 +68,13 @@ void Aes128DecryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out
 // engine's RC4, which does nothing until keyed.
 class Rc4Stream {
  public:
-  void SetKey(const uint8_t* key, size_t length) {
-    cipher_.SetKey(key, length);
-    keyed_ = true;
-  }
-  void Clear() {
-    cipher_.Clear();
-    keyed_ = false;
-  }
+  void SetKey(const uint8_t* key, size_t length) { cipher_.SetKey(key, length); }
+  void Clear() { cipher_.Clear(); }
   // Transforms in place; does nothing while unkeyed.
   void Process(uint8_t* data, size_t length) {
-    if (keyed_ && length > 0) cipher_.Process(data, length, data);
+    if (cipher_.Keyed() && length > 0) cipher_.Process(data, length, data);
   }
 
  private:
   CRc4Keystream cipher_;
-  bool keyed_ = false;
 };

@@ -8,6 +8,7 @@
 #include <cryptopp/arc4.h>
 
 #include "crypto/cryptor.h"
+#include "crypto/rc4_keystream.h"
 #include "tests/engine/crypto_test_support.h"
 
 namespace {
@@ -230,6 +231,35 @@ TEST(CryptoRc4Test, MatchesCryptoppArc4OverALongStream) {
       got = crypto_test::Concat(got, crypto_test::EncryptAll(*cryptor, piece));
     EXPECT_EQ(got, expected);
   }
+}
+
+// auth_chain_a keeps its RC4 streams by value: a move hands the stream on where it stood
+// and leaves the source wiped and unkeyed, so it can never run on an emptied state.
+TEST(CryptoRc4Test, MovingHandsTheStreamOnAndUnkeysTheSource) {
+  const Bytes key = Hex("0102030405060708090a0b0c0d0e0f10");
+  const Bytes message(64, 0x5a);
+  Bytes expected(message.size());
+  CryptoPP::Weak::ARC4 reference(key.data(), key.size());
+  reference.ProcessData(expected.data(), message.data(), message.size());
+
+  CRc4Keystream source;
+  EXPECT_FALSE(source.Keyed());
+  source.SetKey(key.data(), key.size());
+  EXPECT_TRUE(source.Keyed());
+  Bytes got(message.size());
+  source.Process(message.data(), 20, got.data());
+  CRc4Keystream moved(std::move(source));
+  EXPECT_FALSE(source.Keyed());
+  EXPECT_TRUE(moved.Keyed());
+  moved.Process(message.data() + 20, message.size() - 20, got.data() + 20);
+  EXPECT_EQ(got, expected);
+
+  CRc4Keystream assigned;
+  assigned = std::move(moved);
+  EXPECT_FALSE(moved.Keyed());
+  EXPECT_TRUE(assigned.Keyed());
+  assigned.Clear();
+  EXPECT_FALSE(assigned.Keyed());
 }
 
 // Past RFC 8439's 2^32 blocks, ChaCha20-IETF carries the block counter into the first
