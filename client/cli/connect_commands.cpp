@@ -18,11 +18,12 @@
 #include "account_context.h"
 #include "common/files.h"
 #include "common/settings.h"
-#include "connection_record.h"
 #include "control/connection_control.h"
 #include "control/engine_binding.h"
 #include "control/latency_test.h"
+#include "control/leftovers.h"
 #include "control/system_proxy.h"
+#include "control/tunnel_record.h"
 #include "control/update_check.h"
 #include "control/vmess_core.h"
 
@@ -30,6 +31,9 @@ namespace quorvex::cli {
 namespace {
 
 constexpr int kRateIntervalSeconds = 3;
+// A disconnect asks the service first (up to its request time-out), then tears down.
+constexpr int kDisconnectWaitMs = 30000;
+constexpr int kDisconnectPollMs = 100;
 
 // Outcomes of the connect workers, handed from their threads to the command's thread the way
 // the window receives UM_CONNECT_RESULT.
@@ -87,23 +91,30 @@ std::string Amount(double bytes) {
 }
 
 // A killed client leaves the user's proxy settings saved and maybe a core running; both are
-// put right before anything else touches them.
-bool PutRightLeftovers(const std::string& dir, CDesktopProxy& desktop, bool verbose) {
+// put right before anything else touches them (never what a running client holds).
+LeftoverResult PutRightLeftoversAndSay(const std::string& dir, CDesktopProxy& desktop, bool verbose) {
+  const LeftoverResult result = PutRightLeftovers(dir, desktop);
+  if (result == LeftoverResult::kRestored) std::printf("Your desktop proxy settings were restored.\n");
+  if (result == LeftoverResult::kRestoreFailed)
+    std::printf("Your saved desktop proxy settings could not be written back; they are kept for the next try.\n");
+  if (result == LeftoverResult::kNothingLeft && verbose) std::printf("Nothing to restore.\n");
+  std::fflush(stdout);
+  return result;
+}
+
+std::string HolderText(const std::string& dir) {
   ConnectionRecord running;
-  if (ReadLiveConnectionRecord(dir, running) || SavedProxyOwner(dir) != 0) return false;
-  const bool restored = RestoreLeftoverProxySettings(desktop, dir);
-  StopCore(dir);
-  DeleteCoreConfig(dir);
-  if (verbose || restored)
-    std::printf(restored ? "Your desktop proxy settings were restored.\n" : "Nothing to restore.\n");
-  return true;
+  if (!ReadLiveConnectionRecord(dir, running)) return "another quorvex client of this installation holds the tunnel";
+  return "another quorvex client of this installation is connected (" + running.client + ", pid " +
+         std::to_string(running.pid) + ", " + running.protocol + " server " + running.server_id + ", " +
+         ModeText(running.global_mode) + ")";
 }
 
 void PrintReaction(const ConnectReaction& reaction, int32_t code) {
   if (!reaction.show_message) return;
   if (!reaction.message.empty())
     std::printf("%s\n", reaction.message.c_str());
-  else if (code == kNetworkFailure)
+  else if (code == kNetworkFailure || code == kLocalFailure)
     std::printf("The connection request failed: the service could not be reached or gave no usable answer.\n");
   std::fflush(stdout);
 }
@@ -126,18 +137,22 @@ void BlockStopSignals(sigset_t& signals) {
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  // Closing the terminal that runs connect must switch the tunnel off like Ctrl-C.
+  sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGQUIT);
   // Blocked before any thread starts, so every thread inherits the mask and the signals are
   // taken only by sigtimedwait below.
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-// Waits for SIGINT/SIGTERM, printing the traffic every few seconds while the engine relays.
-void RunUntilStopped(const sigset_t& signals, bool engine_counters) {
+// Waits for SIGINT, SIGTERM, SIGHUP or SIGQUIT (returned), printing the traffic every few
+// seconds while the engine relays.
+int RunUntilStopped(const sigset_t& signals, bool engine_counters) {
   uint32_t last_up = bound::GetUploadTraffic(), last_down = bound::GetDownloadTraffic();
   for (;;) {
     timespec interval{kRateIntervalSeconds, 0};
     const int received = sigtimedwait(&signals, nullptr, &interval);
-    if (received == SIGINT || received == SIGTERM) return;
+    if (received > 0) return received;
     if (!engine_counters) continue;
     const uint32_t up = bound::GetUploadTraffic(), down = bound::GetDownloadTraffic();
     std::printf("up %s/s down %s/s (total up %s, down %s)\n",
@@ -174,11 +189,8 @@ int RunConnectCommand(int argc, char** argv) {
   AccountContext context;
   const std::string& dir = context.dir();
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
-  ConnectionRecord running;
-  if (ReadLiveConnectionRecord(dir, running))
-    return Fail("another quorvex client of this installation is connected (pid " + std::to_string(running.pid) +
-                "); end it first");
-  PutRightLeftovers(dir, *desktop, false);
+  if (PutRightLeftoversAndSay(dir, *desktop, false) == LeftoverResult::kHeldByAnother)
+    return Fail(HolderText(dir) + "; end it first (quorvex-cli disconnect)");
   if (!context.LoadRemoteConfig() || !SignInAsAsked(context, Options{})) return kExitFailure;
 
   BindEngine(dir);
@@ -186,7 +198,7 @@ int RunConnectCommand(int argc, char** argv) {
   if (server_id.empty()) server_id = DefaultServerId(context.session().account_info.group);
 
   ResultQueue results;
-  CConnectionControl control(dir, results.Sink(), std::move(desktop));
+  CConnectionControl control(dir, results.Sink(), std::move(desktop), "quorvex-cli");
   control.SetAccount(context.session().account, context.session().password);
   control.SetConnectUrl(context.config().connectURL);
   control.SetGlobalMode(global);
@@ -213,37 +225,43 @@ int RunConnectCommand(int argc, char** argv) {
   }
 
   ConnectionRecord record;
-  record.pid = static_cast<int>(getpid());
-  record.protocol = control.current_protocol();
-  record.server_id = server_id;
-  record.http_port = HttpProxyPort();
-  record.socks_port = record.protocol == "ss" ? bound::GetLocalSocksServicePort() : kCoreSocksPort;
-  WriteConnectionRecord(dir, record);
+  ReadLiveConnectionRecord(dir, record);
   std::printf("connected %s server %s, HTTP proxy 127.0.0.1:%d, SOCKS port %d, %s\n", record.protocol.c_str(),
-              server_id.c_str(), record.http_port, record.socks_port,
-              global ? "Global Mode (all traffic)" : "PAC mode (bak.pac decides)");
+              server_id.c_str(), record.http_port, record.socks_port, ModeText(global).c_str());
   std::printf("Desktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());
   std::fflush(stdout);
 
   const bool counters = record.protocol == "ss";
-  RunUntilStopped(signals, counters);
+  int status = kExitSuccess;
+  int stop_signal = RunUntilStopped(signals, counters);
   std::printf("Disconnecting...\n");
   std::fflush(stdout);
   control.StartConnectWorker(kActionDisconnect, server_id);
   outcome = results.Wait();
   reaction = control.HandleConnectResult(*outcome);
-  int status = kExitSuccess;
   if (outcome->code != kTunnelDown) {
-    // The service refused: the tunnel stays up until this program ends.
     PrintReaction(reaction, outcome->code);
-    std::printf("The tunnel stays up until quorvex-cli ends; press Ctrl-C again to end it.\n");
-    std::fflush(stdout);
-    RunUntilStopped(signals, counters);
-    control.LocalTeardown();
     status = kExitFailure;
+    // A refused request keeps the tunnel until this program ends; with the terminal gone
+    // (SIGHUP) nobody could end it later, so it ends now.
+    const bool leaving = stop_signal == SIGHUP;
+    if (control.tunnel_up() && !leaving) {
+      std::printf("The tunnel stays up until quorvex-cli ends; press Ctrl-C again to end it.\n");
+      std::fflush(stdout);
+      stop_signal = RunUntilStopped(signals, counters);
+    }
+  }
+  // Every retry puts the user's settings back or says why not; only Ctrl-\ (SIGQUIT) gives
+  // them up and ends everything anyway.
+  while (control.tunnel_up()) {
+    const bool drop = stop_signal == SIGQUIT;
+    if (control.LocalTeardown(drop) == TeardownResult::kDown) break;
+    std::printf("%s\nPress Ctrl-C to try again, or Ctrl-\\ to end anyway and leave the desktop proxy as it is.\n",
+                kDesktopRestoreFailedText);
+    std::fflush(stdout);
+    stop_signal = RunUntilStopped(signals, counters);
   }
   control.WaitForWorkers();
-  RemoveConnectionRecord(dir);
   std::printf("disconnected\nDesktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());
   return status;
 }
@@ -298,8 +316,9 @@ int RunStatusCommand(int argc, char**) {
     std::printf("account:       none saved\n");
   ConnectionRecord record;
   if (ReadLiveConnectionRecord(dir, record))
-    std::printf("connection:    connected, %s server %s, HTTP proxy 127.0.0.1:%d, SOCKS port %d (pid %d)\n",
-                record.protocol.c_str(), record.server_id.c_str(), record.http_port, record.socks_port, record.pid);
+    std::printf("connection:    connected, %s server %s, %s, HTTP proxy 127.0.0.1:%d, SOCKS port %d (%s, pid %d)\n",
+                record.protocol.c_str(), record.server_id.c_str(), ModeText(record.global_mode).c_str(),
+                record.http_port, record.socks_port, record.client.c_str(), record.pid);
   else
     std::printf("connection:    not connected\n");
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
@@ -311,9 +330,37 @@ int RunRestoreProxyCommand(int argc, char**) {
   if (argc != 0) return kExitUsage;
   const std::string dir = ExecutableDir();
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
-  if (!PutRightLeftovers(dir, *desktop, true))
-    return Fail("a connected quorvex client of this installation is running; disconnect it instead");
-  return kExitSuccess;
+  switch (PutRightLeftoversAndSay(dir, *desktop, true)) {
+    case LeftoverResult::kHeldByAnother:
+      return Fail(HolderText(dir) + "; disconnect it instead (quorvex-cli disconnect)");
+    case LeftoverResult::kRestoreFailed:
+      return kExitFailure;
+    default:
+      return kExitSuccess;
+  }
+}
+
+int RunDisconnectCommand(int argc, char**) {
+  if (argc != 0) return kExitUsage;
+  const std::string dir = ExecutableDir();
+  ConnectionRecord running;
+  if (!ReadLiveConnectionRecord(dir, running)) {
+    std::printf("not connected\n");
+    return kExitSuccess;
+  }
+  // The client that holds the tunnel switches it off itself (the user's settings go back).
+  if (!AskHolderToDisconnect(dir)) return Fail("the connected client (pid " + std::to_string(running.pid) +
+                                                     ") could not be asked to disconnect");
+  std::printf("Asked %s (pid %d) to disconnect...\n", running.client.c_str(), running.pid);
+  std::fflush(stdout);
+  for (int waited_ms = 0; waited_ms < kDisconnectWaitMs; waited_ms += kDisconnectPollMs) {
+    if (!TunnelHeldElsewhere(dir)) {
+      std::printf("disconnected\n");
+      return kExitSuccess;
+    }
+    ::usleep(kDisconnectPollMs * 1000);
+  }
+  return Fail("the connected client did not disconnect within " + std::to_string(kDisconnectWaitMs / 1000) + " s");
 }
 
 }  // namespace quorvex::cli

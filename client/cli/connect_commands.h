@@ -1,6 +1,6 @@
 #pragma once
 // The connection commands of quorvex-cli: connect (until Ctrl-C), ping, check-update,
-// status and restore-proxy, with the same files and settings as the window client.
+// disconnect, status and restore-proxy, with the same files and settings as the window client.
 
 namespace quorvex::cli {
 
@@ -9,5 +9,6 @@ int RunPingCommand(int argc, char** argv);
 int RunCheckUpdateCommand(int argc, char** argv);
 int RunStatusCommand(int argc, char** argv);
 int RunRestoreProxyCommand(int argc, char** argv);
+int RunDisconnectCommand(int argc, char** argv);
 
 }  // namespace quorvex::cli

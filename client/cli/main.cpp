@@ -24,6 +24,8 @@ const CliCommand kCommands[] = {
      "connect [SERVERID|vip|free] [--pac|--global]\n"
      "       (signs in with the saved account, switches the tunnel and the desktop proxy on until Ctrl-C)",
      quorvex::cli::RunConnectCommand},
+    {"disconnect", "disconnect                            (switches off the tunnel of the client that holds it)",
+     quorvex::cli::RunDisconnectCommand},
     {"ping", "ping [EMAIL] [--password-file F]      (latency of every server, sorted)", quorvex::cli::RunPingCommand},
     {"check-update", "check-update                          (files that differ from the current release)",
      quorvex::cli::RunCheckUpdateCommand},

@@ -1,18 +1,23 @@
 #pragma once
-// Connection control: the one interface through which the window client and the
-// command-line client switch the tunnel. Every switch asks the service first (the connection
-// request); only a successful answer starts or stops anything here. The outcome of a worker
-// reaches the caller as a TaskResult through `post_result` (the window posts it as
-// UM_CONNECT_RESULT), with the codes:
+// Connection control: the one owner of the installation's tunnel, through which the window
+// client and the command-line client switch it. Connect, disconnect, mode switch, teardown
+// and the report of an unusable server run one after another on one thread (see
+// CSerialWorker), and only this object knows what runs (engine service or core, privoxy, the
+// saved desktop settings) and that this process owns it (the tunnel lock, the connection
+// record). Every switch asks the service first; only a successful answer starts or stops
+// anything. The outcome reaches the caller as a TaskResult through `post_result` (the window
+// posts it as UM_CONNECT_RESULT), with the codes:
 //    1 tunnel up   2 tunnel down after a disconnect   0 the service refused (its text)
 //   -1 network failure or status -1 (its text or empty)   -2 the chosen server cannot be used
+//   -3 a fault on this machine (its text): not the server's, so it is never reported
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "control/serial_worker.h"
+#include "control/tunnel_record.h"
 #include "service/service_records.h"
 #include "sysproxy/desktop_proxy.h"
 
@@ -26,10 +31,22 @@ enum TaskCode : int32_t {
   kServiceRefused = 0,
   kNetworkFailure = -1,
   kServerUnusable = -2,
+  kLocalFailure = -3,
 };
 
 inline constexpr char kUnusableServerText[] = "The selected node is not available,please re-select";
 inline constexpr char kVpnOffText[] = "VPN is Off";
+inline constexpr char kDesktopSaveFailedText[] =
+    "Your desktop proxy settings could not be read and saved, so they were left as they are and the VPN was not "
+    "switched on.";
+inline constexpr char kDesktopChangeFailedText[] =
+    "Your desktop proxy settings could not be changed, so the VPN was not switched on.";
+inline constexpr char kDesktopRestoreFailedText[] =
+    "Your desktop proxy settings could not be put back. The VPN stays on, so that your desktop does not point at a "
+    "closed proxy; try again.";
+inline constexpr char kModeSwitchFailedText[] = "The desktop proxy could not be switched to the chosen mode.";
+inline constexpr char kHeldByAnotherText[] =
+    "Another Quorvex client of this installation is switching the VPN or holds it on.";
 
 // What the caller shows for one outcome.
 struct ConnectReaction {
@@ -38,14 +55,21 @@ struct ConnectReaction {
   bool report_unusable = false;  // after the box: ReportUnusableServer()
 };
 
+enum class TeardownResult {
+  kDown,             // nothing of ours runs any more (or nothing did)
+  kRestoreFailed,    // the user's desktop settings could not be put back: everything still runs
+};
+
 class CConnectionControl {
  public:
   using ResultSink = std::function<void(std::unique_ptr<TaskResult>)>;
 
   // `program_dir` is the executable directory (with "/"), where the engine, the PAC file
   // and "quorproxy/" are. `desktop` switches and restores the desktop proxy settings.
-  CConnectionControl(std::string program_dir, ResultSink post_result, std::unique_ptr<CDesktopProxy> desktop);
-  ~CConnectionControl();  // waits for running workers
+  // `client_name` goes into the connection record ("quorvex", "quorvex-cli").
+  CConnectionControl(std::string program_dir, ResultSink post_result, std::unique_ptr<CDesktopProxy> desktop,
+                     std::string client_name = "quorvex");
+  ~CConnectionControl();  // waits for queued jobs
   CConnectionControl(const CConnectionControl&) = delete;
   CConnectionControl& operator=(const CConnectionControl&) = delete;
 
@@ -53,23 +77,28 @@ class CConnectionControl {
   void SetAccount(const std::string& email, const std::string& password);
   void SetConnectUrl(const std::string& url);
   // Global Mode on (the default): all traffic through the tunnel; off: as the PAC file
-  // directs. While a tunnel is up the desktop setting changes at once.
+  // directs. While a tunnel is up the desktop setting changes, in turn with connects and
+  // disconnects; a failed change is posted as -3.
   void SetGlobalMode(bool on);
 
-  // Starts a worker thread for `action` with `server_id` ("vip"/"free" when none was chosen).
+  // Queues `action` with `server_id` ("vip"/"free" when none was chosen). A connect while
+  // this client's tunnel is up is a disconnect, as the big button is.
   void StartConnectWorker(int action, const std::string& server_id);
   // The state change of an outcome and what to show for it (the window's handler).
   ConnectReaction HandleConnectResult(const TaskResult& result);
   // The report of an unusable server that follows a -2 outcome.
   void ReportUnusableServer();
-  // Stops the running tunnel without asking the service (exit of the program).
-  void LocalTeardown();
-  // Blocks until no worker or tunnel test runs.
+  // Stops this client's tunnel without asking the service (exit of the program), after the
+  // queued jobs. With `drop_saved_settings` a restore that fails gives the saved settings up
+  // and stops everything anyway (the user chose so).
+  TeardownResult LocalTeardown(bool drop_saved_settings = false);
+  // Blocks until no job runs or waits.
   void WaitForWorkers();
-  // True while a worker or a tunnel test runs.
+  // True while a job runs or waits.
   bool WorkersRunning();
 
   bool connected() const;
+  bool tunnel_up() const;  // this client's tunnel runs (also after a refused disconnect)
   bool global_mode_on() const;
   std::string current_protocol() const;
   std::string selected_node_key() const;
@@ -79,30 +108,28 @@ class CConnectionControl {
  private:
   struct Snapshot;
   Snapshot TakeSnapshot(int action, const std::string& server_id);
-  void ConnectWorker(Snapshot snapshot);
-  void ShadowsocksPath(const CConnectParams& params, int global_mode_off);
-  void VmessPath(const CConnectParams& params, int global_mode_off);
-  void TunnelTest();
-  void StopTunnel(const std::string& protocol);
-  void SwitchDesktopProxy(int global_mode_off);
+  void RunRequest(int action, const std::string& server_id);
+  void BringUp(const CConnectParams& params, const Snapshot& snapshot);
+  std::string SwitchDesktopProxy(int global_mode_off);
+  TeardownResult StopTunnel(bool drop_saved_settings);
   void Post(int32_t code, const std::string& message = "");
-  void RunWorker(std::function<void()> work);
 
   const std::string program_dir_;
+  const std::string client_name_;
   ResultSink post_result_;
   std::unique_ptr<CDesktopProxy> desktop_;
+  CTunnelLock lock_;  // used on the worker thread only
 
   mutable std::mutex state_lock_;
   bool connected_ = false;
   std::string selected_node_key_;
-  std::string current_protocol_;
+  std::string current_protocol_;  // "" while no tunnel of ours runs
   int global_mode_off_ = 0;
   std::string session_md5_;
   std::string email_, password_, connect_url_;
 
-  std::mutex workers_lock_;
-  std::condition_variable workers_done_;
-  int running_workers_ = 0;
+  // Declared last: destroyed first, so queued jobs finish while everything above still lives.
+  CSerialWorker worker_;
 };
 
 }  // namespace quorvex

@@ -62,7 +62,8 @@ class Pidfd {
 
 }  // namespace
 
-pid_t SpawnDetached(const std::string& program, const std::string& folder) {
+pid_t SpawnDetached(const std::string& program, const std::string& folder,
+                    const std::vector<std::string>& extra_environment) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -86,8 +87,12 @@ pid_t SpawnDetached(const std::string& program, const std::string& folder) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  for (const std::string& entry : extra_environment) environment.push_back(const_cast<char*>(entry.c_str()));
+  environment.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environment.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return failed != 0 ? -1 : pid;

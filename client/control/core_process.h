@@ -8,13 +8,16 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
 // Starts `program` with no arguments in `folder`: stdin, stdout and stderr on /dev/null, no
 // other descriptor inherited, default signal handling and mask, a session of its own (so a
 // terminal's Ctrl-C reaches the client, which ends the core itself). The pid, or -1.
-pid_t SpawnDetached(const std::string& program, const std::string& folder);
+// `extra_environment` entries ("NAME=VALUE") are added to the client's environment.
+pid_t SpawnDetached(const std::string& program, const std::string& folder,
+                    const std::vector<std::string>& extra_environment = {});
 
 // Waits up to `limit` for our child to end; true (and the child reaped) when it ended.
 bool WaitForChildExit(pid_t pid, std::chrono::milliseconds limit);

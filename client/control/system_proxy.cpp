@@ -85,8 +85,14 @@ bool SaveUserProxySettings(CDesktopProxy& desktop, const std::string& program_di
 bool ResetSystemProxy(CDesktopProxy& desktop, const std::string& program_dir) {
   SavedProxy saved;
   if (!ReadSaved(program_dir, saved)) return false;
+  // Another client's record is its own to put back.
+  if (saved.owner != getpid() && ClientOfFolderRunning(saved.owner, program_dir)) return false;
   return Restore(desktop, program_dir, saved);
 }
+
+bool HasSavedProxySettings(const std::string& program_dir) { return PathExists(SavedPath(program_dir)); }
+
+void DropSavedProxySettings(const std::string& program_dir) { DeleteFileAt(SavedPath(program_dir)); }
 
 bool RestoreLeftoverProxySettings(CDesktopProxy& desktop, const std::string& program_dir) {
   SavedProxy saved;

@@ -18,9 +18,15 @@ inline constexpr char kSavedProxyFile[] = "proxy-saved.json";
 // us) and are kept, only the owner changes. True when a saved file exists afterwards.
 bool SaveUserProxySettings(CDesktopProxy& desktop, const std::string& program_dir);
 
-// Writes the saved settings back and deletes the file; does nothing without a saved file.
-// True when settings were restored.
+// Writes the saved settings back and deletes the file, when this process saved them; does
+// nothing without a saved file or for a file another running client owns. True when
+// settings were restored.
 bool ResetSystemProxy(CDesktopProxy& desktop, const std::string& program_dir);
+// True when a saved record of the user's settings exists (whoever owns it).
+bool HasSavedProxySettings(const std::string& program_dir);
+// Deletes the record without writing it back: the user chose to give up their saved
+// settings after a restore that keeps failing.
+void DropSavedProxySettings(const std::string& program_dir);
 
 // At start: when a saved file is left by a client that no longer runs, restores it.
 // A file owned by another running client of this folder is left alone. True when settings

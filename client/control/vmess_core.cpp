@@ -15,6 +15,8 @@
 #include "common/files.h"
 #include "control/core_process.h"
 #include "control/icmp_pinger.h"
+#include "control/port_holder.h"
+#include <unistd.h>
 #include "service/json_util.h"
 
 namespace quorvex {
@@ -22,7 +24,8 @@ namespace {
 
 // The core reads the configuration only while it starts; after this it is deleted so that the
 // server's user id does not stay on disk.
-constexpr auto kCoreStartWait = std::chrono::milliseconds(2000);
+// v2ray opens its port well within a second; a loaded machine may take longer.
+constexpr auto kCoreStartWait = std::chrono::milliseconds(5000);
 // How often the start looks for the core's listening port or its end.
 constexpr auto kCoreStartPoll = std::chrono::milliseconds(20);
 // v2ray closes its listeners and connections on SIGTERM; this bounds how long that may take.
@@ -197,16 +200,29 @@ bool WriteCoreConfig(const std::string& program_dir, const CVmessProfile& profil
   return false;
 }
 
-bool StartCore(const std::string& program_dir) {
+CoreStartResult StartCore(const std::string& program_dir) {
   std::lock_guard<std::mutex> hold(CoreLock());
+  CoreStartResult result;
   const std::string launcher = LauncherPath(program_dir);
-  // A core still recorded holds the SOCKS port, and its record would be lost when replaced.
-  const bool port_free = StopRecordedCore(program_dir);
-  const pid_t pid = port_free && FileExists(launcher) ? SpawnDetached(launcher, CoreFolder(program_dir)) : -1;
-  if (pid <= 0) {
+  const std::string port_text = "127.0.0.1:" + std::to_string(kCoreSocksPort);
+  const auto fail = [&](CoreStartResult::Outcome outcome, std::string message) {
     DeleteCoreConfig(program_dir);
-    return false;
-  }
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+  };
+  // A core still recorded holds the SOCKS port, and its record would be lost when replaced.
+  if (!StopRecordedCore(program_dir))
+    return fail(CoreStartResult::kLocalFault, "A VMess core started earlier could not be ended.");
+  if (!FileExists(launcher))
+    return fail(CoreStartResult::kLocalFault, "The VMess core (" + launcher + ") is missing.");
+  // Another proxy program on the port would receive the user's traffic in place of our core.
+  if (const PortHolder holder = FindListener(kCoreSocksPort); holder.listening)
+    return fail(CoreStartResult::kLocalFault, "Port " + port_text + ", which the VMess core needs, is in use by " +
+                                                  DescribeHolder(holder) + ". Close it and connect again.");
+  const pid_t pid = SpawnDetached(launcher, CoreFolder(program_dir),
+                                  {"QUORVEX_CORE_PARENT=" + std::to_string(::getpid())});
+  if (pid <= 0) return fail(CoreStartResult::kLocalFault, "The VMess core (" + launcher + ") could not be started.");
   started_core = pid;
   if (WriteFileText(PidPath(program_dir), std::to_string(pid) + "\n") != 1) {
     // A core that no later stop could find must not keep running (v2ray goes with the
@@ -214,8 +230,8 @@ bool StartCore(const std::string& program_dir) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     started_core = -1;
-    DeleteCoreConfig(program_dir);
-    return false;
+    return fail(CoreStartResult::kLocalFault, "The VMess core's record (" + PidPath(program_dir) +
+                                                  ") could not be written.");
   }
   // The core has read its configuration once its SOCKS port accepts; waiting the whole
   // start time regardless would add two seconds to every VMess connect.
@@ -224,14 +240,27 @@ bool StartCore(const std::string& program_dir) {
   while (!(ended = WaitForChildExit(pid, kCoreStartPoll)) && std::chrono::steady_clock::now() < deadline) {
     if (TcpConnectWithin("127.0.0.1", kCoreSocksPort, static_cast<int>(kCoreStartPoll.count()))) break;
   }
+  DeleteCoreConfig(program_dir);
   if (ended) {
-    // It ended at once (a refused configuration, a port in use...): the tunnel test that
-    // follows reports the failure; the exited child is already collected.
+    // The exited child is already collected.
     started_core = -1;
     DeleteFileAt(PidPath(program_dir));
+    // Our core could not bind because a program took the port in the meantime.
+    if (const PortHolder holder = FindListener(kCoreSocksPort); holder.listening)
+      return fail(CoreStartResult::kLocalFault, "Port " + port_text + ", which the VMess core needs, is in use by " +
+                                                    DescribeHolder(holder) + ".");
+    return fail(CoreStartResult::kRefused, "The VMess core refused the server's settings.");
   }
-  DeleteCoreConfig(program_dir);
-  return true;
+  const PortHolder holder = FindListener(kCoreSocksPort);
+  if (!holder.listening || !IsProcessOrChildOf(holder.pid, pid)) {
+    StopRecordedCore(program_dir);
+    return fail(CoreStartResult::kLocalFault,
+                holder.listening ? "Port " + port_text + ", which the VMess core needs, is in use by " +
+                                       DescribeHolder(holder) + "."
+                                 : "The VMess core did not open its port " + port_text + " in time.");
+  }
+  result.outcome = CoreStartResult::kStarted;
+  return result;
 }
 
 void StopCore(const std::string& program_dir) {

@@ -20,13 +20,20 @@ std::string BuildCoreConfig(const CVmessProfile& profile);
 // written) when the address, the user id or the security is empty or the port is not
 // positive, and false (no file left) when the file cannot be written.
 bool WriteCoreConfig(const std::string& program_dir, const CVmessProfile& profile);
-// Ends a core still recorded (it would hold the SOCKS port), then starts
-// "quorproxy/quorlink" with no arguments in "quorproxy/", records its pid, waits up to
-// 2000 ms (less when it ends or its SOCKS port accepts) and deletes "config.json". False when the launcher is missing
-// or cannot start, its pid cannot be recorded or an earlier core cannot be ended (then "config.json" is deleted at once
-// and no new core runs). A core that ends within the wait still gives true (it is collected, nothing is left running):
-// the tunnel test that follows reports the failure. The core outlives the calling thread; StopCore ends it.
-bool StartCore(const std::string& program_dir);
+// Ends a core still recorded (it would hold the SOCKS port), makes sure that nothing else
+// listens on the core's port, then starts "quorproxy/quorlink" with no arguments in
+// "quorproxy/" (it ends with this client: see quorlink), records its pid, waits up to 2000 ms
+// (less when it ends or its SOCKS port accepts) and deletes "config.json". The core counts as
+// started only when the port is held by the process started here.
+struct CoreStartResult {
+  enum Outcome {
+    kStarted,
+    kLocalFault,  // nothing to do with the server: `message` says what (launcher missing, port taken...)
+    kRefused,     // the core ended at once: it refused the configuration made from the server's profile
+  } outcome = kLocalFault;
+  std::string message;
+};
+CoreStartResult StartCore(const std::string& program_dir);
 // Ends the core this client started, or one recorded by an earlier run that is still alive:
 // the recorded pid is signalled (SIGTERM, SIGKILL after 3 s) only when that process's
 // executable is our launcher; never any process by name. The record is removed (a stale one,

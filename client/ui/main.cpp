@@ -1,17 +1,34 @@
 // quorvex: the window client. One per user: a second start raises the first window and ends.
-// Ends with 0 on every path.
+// Ends with 0, or 1 when it cannot claim its per-user socket.
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QScreen>
 
+#include <cstdlib>
+
 #include "common/files.h"
+#include "control/leftovers.h"
 #include "common/settings.h"
 #include "main_wnd.h"
 #include "service/http_client.h"
+#include "message_box.h"
 #include "single_instance.h"
 #include "start_up.h"
 #include "stop_signals.h"
+
+namespace {
+
+quorvex::ui::CMainWnd* g_window = nullptr;
+
+// The display going away (X connection lost, logout) makes Qt end the process with exit()
+// from inside the event loop, past the window's own exit sequence: the tunnel is switched
+// off here instead, so the desktop does not stay pointed at a port nothing serves.
+void TeardownAtExit() {
+  if (g_window != nullptr) g_window->TeardownForExit();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -20,14 +37,25 @@ int main(int argc, char** argv) {
   quorvex::ui::CSingleInstance instance([&window] {
     if (window) window->ShowMainWindow();
   });
-  if (!instance.Acquire()) return 0;
+  switch (instance.Acquire()) {
+    case quorvex::ui::CSingleInstance::kRaisedRunning:
+      return 0;
+    case quorvex::ui::CSingleInstance::kListenFailed:
+      // Without the socket a second start could not find this client, and two clients would
+      // switch one tunnel: say so and end.
+      quorvex::ui::ShowMessageBox(nullptr, QStringLiteral("Quorvex could not claim its per-user socket (%1): %2")
+                                              .arg(instance.name(), instance.error()));
+      return 1;
+    case quorvex::ui::CSingleInstance::kAcquired:
+      break;
+  }
 
   const std::string dir = quorvex::ExecutableDir();
   const int font_id = quorvex::ui::LoadPrivateFont(dir);
   quorvex::HttpGlobalInit();
   {
     std::unique_ptr<quorvex::CDesktopProxy> desktop = quorvex::CreateDesktopProxy();
-    quorvex::ui::PutRightLeftovers(dir, *desktop);
+    quorvex::PutRightLeftovers(dir, *desktop);
   }
   quorvex::ui::MainWndOptions options;
   options.program_dir = dir;
@@ -35,10 +63,13 @@ int main(int argc, char** argv) {
   window = std::make_unique<quorvex::ui::CMainWnd>(std::move(options));
   window->move(window->screen()->availableGeometry().center() - window->rect().center());
   window->show();
+  g_window = window.get();
+  std::atexit(&TeardownAtExit);
   quorvex::ui::RouteStopSignals([&window] {
     if (window) QCoreApplication::postEvent(window.get(), new QEvent(quorvex::ui::UM_EXIT_CLIENT));
   });
   app.exec();
+  g_window = nullptr;
   window.reset();
   quorvex::HttpGlobalCleanup();
   if (font_id >= 0) QFontDatabase::removeApplicationFont(font_id);

@@ -36,6 +36,9 @@ constexpr int kCaptionBand = 26;
 constexpr int kRoundCorner = 10;
 constexpr int kSelectTop = 320;
 constexpr int kWorkerWatchMs = 500;
+constexpr char kExitWithoutRestoreText[] =
+    "Your desktop proxy settings could not be put back, so the VPN is still on. Exit anyway and leave your "
+    "desktop pointing at a proxy that will be gone?";
 constexpr char kNoAnswerText[] = "The connection failed: the service could not be reached or gave no usable answer.";
 
 }  // namespace
@@ -84,10 +87,7 @@ CMainWnd::CMainWnd(MainWndOptions options)
 CMainWnd::~CMainWnd() {
   if (config_worker_.joinable()) config_worker_.join();
   // Whatever ends the window, no desktop proxy is left pointing at a tunnel that is gone.
-  if (control_ && !exiting_) {
-    control_->WaitForWorkers();
-    control_->LocalTeardown();
-  }
+  if (control_ && !exiting_) control_->LocalTeardown();
   if (latency_) latency_->Wait();
   if (control_) control_->WaitForWorkers();
 }
@@ -309,10 +309,11 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
   if (!result) return;
   const int32_t code = result->code;
   if (code != kTunnelUp && code != kTunnelDown && code != kServiceRefused && code != kNetworkFailure &&
-      code != kServerUnusable)
+      code != kServerUnusable && code != kLocalFailure)
     return;
   const ConnectReaction reaction = control_->HandleConnectResult(*result);
-  connected_ = code == kTunnelUp;
+  // The display follows what runs: after a refused or failed disconnect the tunnel is still up.
+  connected_ = control_->connected();
   ShowDisplay(connected_ ? Display::kConnected : Display::kDisconnected);
   if (code == kTunnelUp) {
     const TrafficTotals now = traffic_();
@@ -338,14 +339,26 @@ void CMainWnd::ExitSequence() {
   exiting_ = true;
   hide();
   if (tray_) tray_->hide();
-  // A connect still under way would bring a tunnel up after the teardown; let it end first
+  // A connect still under way would bring a tunnel up after the teardown; it ends first
   // (the window is hidden meanwhile).
-  control_->WaitForWorkers();
-  control_->LocalTeardown();
+  if (control_->LocalTeardown() == TeardownResult::kRestoreFailed) {
+    // Ending now would leave the desktop pointing at a closed port: the user decides.
+    ShowMainWindow();
+    const int drop = ShowMessageBox(this, QString::fromLatin1(kExitWithoutRestoreText), QStringLiteral("Exit anyway"));
+    if (drop != 1 || control_->LocalTeardown(true) != TeardownResult::kDown) {
+      exiting_ = false;
+      if (tray_) tray_->show();
+      return;
+    }
+  }
   connected_ = false;
   ShowDisplay(Display::kDisconnected);
   close();
   QCoreApplication::quit();
+}
+
+void CMainWnd::TeardownForExit() {
+  if (control_) control_->LocalTeardown();
 }
 
 void CMainWnd::ShowMainWindow() {

@@ -98,6 +98,9 @@ class CMainWnd : public QWidget {
   void StartConnectFlow(int mode, const std::string& key);
   void ExitSequence();
   void ShowMainWindow();
+  // Switches this client's tunnel off with no question asked: the process ends now (the
+  // display went away). Saved settings that cannot be written back are kept for the next start.
+  void TeardownForExit();
 
   // State, read by the flows and the tests.
   bool connected() const { return connected_; }

@@ -1,5 +1,7 @@
 // The click table of the main window: sender name -> action.
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -38,6 +40,18 @@ void CMainWnd::BuildClickTable() {
       return;
     }
     if (control_->WorkersRunning()) return;  // a connect or disconnect is already under way
+    // One tunnel per installation: another client's is shown, and ended only on purpose.
+    ConnectionRecord holder;
+    if (ReadLiveConnectionRecord(dir_, holder) && holder.pid != static_cast<int>(::getpid())) {
+      const QString text = QStringLiteral("The VPN is on in %1 (pid %2): %3 server %4, %5. Switch it off?")
+                               .arg(QString::fromStdString(holder.client))
+                               .arg(holder.pid)
+                               .arg(QString::fromStdString(holder.protocol), QString::fromStdString(holder.server_id),
+                                    QString::fromStdString(ModeText(holder.global_mode)));
+      if (ShowMessageBox(this, text, QStringLiteral("Switch off")) == 1 && !AskHolderToDisconnect(dir_))
+        ShowMessageBox(this, QStringLiteral("The other client could not be asked to switch off."));
+      return;
+    }
     if (selected_node_key_.empty()) selected_node_key_ = vip_account_ ? "vip" : "free";
     ShowDisplay(Display::kConnecting);
     StartConnectFlow(kActionConnect, selected_node_key_);

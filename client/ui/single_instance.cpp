@@ -1,6 +1,9 @@
 #include "single_instance.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QLocalSocket>
@@ -17,7 +20,14 @@ QString InstanceSocketName() {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
     return QString::fromLocal8Bit(runtime) + QStringLiteral("/quorvex-client.sock");
-  return QDir::tempPath() + QStringLiteral("/quorvex-client-%1.sock").arg(::getuid());
+  const QByteArray folder = (QDir::tempPath() + QStringLiteral("/quorvex-%1").arg(::getuid())).toLocal8Bit();
+  if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat info {};
+  // lstat: a link planted in the folder's place is not followed.
+  if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0)
+    return {};
+  return QString::fromLocal8Bit(folder) + QStringLiteral("/client.sock");
 }
 
 bool AskRunningClientToRaise(const QString& name) {
@@ -49,13 +59,20 @@ CSingleInstance::CSingleInstance(std::function<void()> raise, QObject* parent)
   });
 }
 
-bool CSingleInstance::Acquire(const QString& name) {
-  if (AskRunningClientToRaise(name)) return false;
+CSingleInstance::AcquireResult CSingleInstance::Acquire(const QString& name) {
+  name_ = name;
+  if (name.isEmpty()) {
+    error_ = QStringLiteral("no private folder for it");
+    return kListenFailed;
+  }
+  if (AskRunningClientToRaise(name)) return kRaisedRunning;
   // Nobody answers: whatever socket file is there was left by a client that ended.
   QLocalServer::removeServer(name);
-  // Only an answering client ends this start; without the socket the client still runs.
-  server_.listen(name);
-  return true;
+  if (!server_.listen(name)) {
+    error_ = server_.errorString();
+    return kListenFailed;
+  }
+  return kAcquired;
 }
 
 }  // namespace quorvex::ui

@@ -10,19 +10,27 @@
 
 namespace quorvex::ui {
 
-// The per-user socket: in $XDG_RUNTIME_DIR when set, else in the temporary folder with the
-// user id in its name.
+// The per-user socket: in $XDG_RUNTIME_DIR when set, else in a folder of this user's own in the
+// temporary folder ("quorvex-UID", mode 0700, checked to be ours: a folder or socket another
+// user made first must not capture our clients). Empty when no such folder can be had.
 QString InstanceSocketName();
 
 class CSingleInstance : public QObject {
  public:
   // `raise` runs on the UI thread each time another start asks for the window.
   explicit CSingleInstance(std::function<void()> raise, QObject* parent = nullptr);
-  // True when this process is the first client and now listens; false when another client
-  // answered (it has been asked to raise its window).
-  bool Acquire(const QString& name = InstanceSocketName());
+  enum AcquireResult {
+    kAcquired,        // this process is the first client and now listens
+    kRaisedRunning,   // another client answered (it has been asked to raise its window)
+    kListenFailed,    // nobody answered and this process cannot listen: error() says why
+  };
+  AcquireResult Acquire(const QString& name = InstanceSocketName());
+  const QString& name() const { return name_; }
+  const QString& error() const { return error_; }
 
  private:
+  QString name_;
+  QString error_;
   std::function<void()> raise_;
   QLocalServer server_;
 };

@@ -34,6 +34,9 @@ void RouteStopSignals(std::function<void()> on_stop) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // The terminal that started the client closing ends it like Ctrl-C: through the exit
+  // sequence, not with the tunnel left on.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace quorvex::ui

@@ -1,7 +1,7 @@
 #pragma once
-// SIGTERM and SIGINT (a session logging out, Ctrl-C in a terminal) end the client through
-// its exit sequence, so the tunnel is torn down and the desktop proxy put back instead of
-// being left pointing at a port that nothing listens on.
+// SIGTERM, SIGINT and SIGHUP (a session logging out, Ctrl-C in a terminal, the terminal
+// closing) end the client through its exit sequence, so the tunnel is torn down and the
+// desktop proxy put back instead of being left pointing at a port that nothing listens on.
 
 #include <functional>
 

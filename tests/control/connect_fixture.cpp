@@ -1,7 +1,10 @@
 #include "connect_fixture.h"
 
 #include <json/value.h>
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +24,15 @@ namespace fs = std::filesystem;
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string OutFolder() { return FolderOf(QUORVEX_CLI_BINARY); }
+
+// GLib reads XDG_CONFIG_HOME once per process, so the desktop settings that the client
+// libraries loaded into this process write (a window under test, an in-process connection
+// control) stay in the first folder: every installation of the process shares that one, and
+// it lives as long as the process.
+const std::string& DesktopSettingsFolder() {
+  static const TempFolder folder("xdg-config");
+  return folder.Path();
+}
 
 }  // namespace
 
@@ -65,6 +77,103 @@ bool VmessServer::Start() {
   return false;
 }
 
+ForeignSocksRelay::ForeignSocksRelay(int port) {
+  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_, 16) != 0) {
+    ::close(listen_);
+    listen_ = -1;
+    return;
+  }
+  accept_thread_ = std::thread([this] {
+    for (;;) {
+      pollfd entry{listen_, POLLIN, 0};
+      if (::poll(&entry, 1, 50) <= 0) {
+        if (stop_) return;
+        continue;
+      }
+      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      ++connections_;
+      relays_.emplace_back([this, client] { Relay(client); });
+    }
+  });
+}
+
+ForeignSocksRelay::~ForeignSocksRelay() {
+  stop_ = true;
+  if (accept_thread_.joinable()) accept_thread_.join();
+  for (std::thread& relay : relays_) relay.join();
+  if (listen_ >= 0) ::close(listen_);
+}
+
+void ForeignSocksRelay::Relay(int client) {
+  unsigned char greeting[2 + 255];
+  unsigned char request[4 + 1 + 255 + 2];
+  int server = -1;
+  const auto finish = [&] {
+    if (server >= 0) ::close(server);
+    ::close(client);
+  };
+  if (ReceiveBytes(client, greeting, 2, 2000) != 2 ||
+      ReceiveBytes(client, greeting + 2, greeting[1], 2000) != greeting[1])
+    return finish();
+  SendAllBytes(client, "\x05\x00", 2);
+  if (ReceiveBytes(client, request, 5, 2000) != 5) return finish();
+  std::string host;
+  size_t rest = 0;
+  if (request[3] == 1) {
+    rest = 3 + 2;
+  } else if (request[3] == 3) {
+    rest = request[4] + 2u;
+  } else {
+    return finish();
+  }
+  if (ReceiveBytes(client, request + 5, rest, 2000) != rest) return finish();
+  if (request[3] == 1) {
+    char text[INET_ADDRSTRLEN];
+    ::inet_ntop(AF_INET, request + 4, text, sizeof text);
+    host = text;
+  } else {
+    host.assign(reinterpret_cast<char*>(request + 5), request[4]);
+  }
+  const unsigned char* port_bytes = request + 5 + rest - 2;
+  const uint16_t port = static_cast<uint16_t>(port_bytes[0] << 8 | port_bytes[1]);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) == 0) {
+    server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(server, found->ai_addr, found->ai_addrlen) != 0) {
+      ::close(server);
+      server = -1;
+    }
+    ::freeaddrinfo(found);
+  }
+  const unsigned char answer[10] = {5, static_cast<unsigned char>(server >= 0 ? 0 : 5), 0, 1, 0, 0, 0, 0, 0, 0};
+  SendAllBytes(client, answer, sizeof answer);
+  if (server < 0) return finish();
+  pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  char buffer[16384];
+  while (!stop_) {
+    if (::poll(ends, 2, 100) <= 0) continue;
+    bool closed = false;
+    for (int i = 0; i < 2 && !closed; ++i) {
+      if (ends[i].revents == 0) continue;
+      const ssize_t got = ::recv(ends[i].fd, buffer, sizeof buffer, 0);
+      closed = got <= 0 || !SendAllBytes(ends[1 - i].fd, buffer, static_cast<size_t>(got));
+    }
+    if (closed) break;
+  }
+  finish();
+}
+
 bool ConnectWorld::Start(const std::string& data) {
   if (!ss_.Start("aes-256-cfb", "demo-ss-password") || !vmess_.Start()) return false;
   return service_.Start(data,
@@ -86,7 +195,7 @@ ClientInstall::ClientInstall(const ConnectWorld& world, bool with_engine) {
       {"QUORVEX_HTTP_PROXY_PORT", std::to_string(http_proxy_port_)},
       {"QUORVEX_TUNNEL_TEST_URL", world.https_site().Url("/robots.txt")},
       {"GSETTINGS_BACKEND", "keyfile"},
-      {"XDG_CONFIG_HOME", config_.Path()},
+      {"XDG_CONFIG_HOME", DesktopSettingsFolder()},
   };
   for (const auto& [name, value] : settings) env_.push_back(std::make_unique<ScopedEnv>(name, value));
   // No session bus: the saved password is sealed in "local.cfg" and no keyring is touched.

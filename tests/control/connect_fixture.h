@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,6 +49,24 @@ class VmessServer {
   int port_ = 0;
 };
 
+// Another program's SOCKS 5 proxy on a fixed loopback port (as other proxy clients hold the
+// core's port 10808): no authentication, CONNECT to IPv4 or names, relayed as they come.
+class ForeignSocksRelay {
+ public:
+  explicit ForeignSocksRelay(int port);
+  ~ForeignSocksRelay();
+  bool Listening() const { return listen_ >= 0; }
+  int Connections() const { return connections_.load(); }
+
+ private:
+  void Relay(int client);
+  int listen_ = -1;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> stop_{false};
+  std::thread accept_thread_;
+  std::vector<std::thread> relays_;
+};
+
 class ConnectWorld {
  public:
   // Starts every peer; `data` is a demo data file (the shipped one when empty).
@@ -81,7 +100,6 @@ class ClientInstall {
 
  private:
   TempFolder dir_{"install"};
-  TempFolder config_{"xdg-config"};
   int http_proxy_port_ = 0;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };

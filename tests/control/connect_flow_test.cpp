@@ -6,11 +6,19 @@
 #include <signal.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 #include "common/files.h"
 #include "connect_fixture.h"
+#include "control/connection_control.h"
+#include "control/engine_binding.h"
+#include "fake_desktop_proxy.h"
 
 namespace quorvex {
 namespace {
@@ -127,17 +135,16 @@ TEST_F(ConnectFlow, KilledClientIsPutRightByTheNextStart) {
   ASSERT_NE(Connect(install, connect, {"221"}), "") << connect.Output();
 
   ASSERT_EQ(connect.Stop(SIGKILL), -1);  // ended by the signal
-  // privoxy dies with the client that started it.
+  // privoxy and the core die with the client that started them.
   EXPECT_TRUE(test::WaitPortClosed(install.http_proxy_port()));
-  // The desktop still points at the dead proxy and the core runs on, until the next start.
+  EXPECT_TRUE(test::WaitPortClosed(kCoreSocksPort));
+  // The desktop still points at the dead proxy until the next start.
   EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'manual'");
-  EXPECT_TRUE(test::PortOpen(kCoreSocksPort));
 
   std::string output;
   EXPECT_EQ(install.Cli("restore-proxy", &output), 0) << output;
   EXPECT_NE(output.find("restored"), std::string::npos) << output;
   EXPECT_EQ(test::DesktopProxyDump(), before);
-  EXPECT_TRUE(test::WaitPortClosed(kCoreSocksPort));
   EXPECT_EQ(install.Cli("restore-proxy", &output), 0);
   EXPECT_NE(output.find("Nothing to restore"), std::string::npos) << output;
 }
@@ -164,15 +171,164 @@ TEST_F(ConnectFlow, ModeSwitchReachesTheDesktop) {
   EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'none'");
 }
 
-TEST_F(ConnectFlow, WithoutTheEngineTheServerIsReportedUnusable) {
+// A fault of this machine is not the server's: it is said as it is and never reported.
+TEST_F(ConnectFlow, WithoutTheEngineTheClientSaysSoAndReportsNothing) {
   ClientInstall install(world_, /*with_engine=*/false);
   const std::string before = test::DesktopProxyDump();
   ASSERT_TRUE(install.SignIn());
   std::string output;
   EXPECT_EQ(install.Cli("connect 101", &output), 1);
-  EXPECT_NE(output.find("The selected node is not available,please re-select"), std::string::npos) << output;
-  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 1);
+  EXPECT_NE(output.find("The tunnel engine (liblinks.so) could not be loaded"), std::string::npos) << output;
+  EXPECT_EQ(output.find("not available"), std::string::npos) << output;
+  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
   EXPECT_EQ(test::DesktopProxyDump(), before);
+}
+
+// Other proxy clients listen on 10808 by default: their proxy must never receive the user's
+// traffic in place of our core, even when it would carry the tunnel test.
+TEST_F(ConnectFlow, CorePortHeldByAnotherProgramIsNamedAndNothingRuns) {
+  ClientInstall install(world_);
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+  ASSERT_TRUE(install.SignIn());
+  test::ForeignSocksRelay foreign(kCoreSocksPort);
+  ASSERT_TRUE(foreign.Listening()) << "another program holds the core's port 10808";
+
+  std::string output;
+  EXPECT_EQ(install.Cli("connect 221", &output), 1) << output;
+  EXPECT_NE(output.find("Port 127.0.0.1:10808, which the VMess core needs, is in use by"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("(pid " + std::to_string(::getpid()) + ")"), std::string::npos) << output;
+  EXPECT_EQ(foreign.Connections(), 0);
+  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
+  EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_FALSE(FileExists(install.dir() + "quorproxy/config.json"));
+  EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+}
+
+// A desktop whose proxy settings cannot be saved or changed ends the connect with a message
+// and nothing left running, instead of a "connected" that carries nothing.
+TEST_F(ConnectFlow, DesktopThatCannotBeSwitchedEndsTheConnect) {
+  test::TempFolder no_schemas("no-schemas");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool without_schemas;
+    bool without_pac;
+  } cases[] = {
+      {"no proxy schema", {"101"}, true, false},
+      {"PAC file missing", {"101", "--pac"}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientInstall install(world_);
+    test::SetUsersOwnProxy();
+    const std::string before = test::DesktopProxyDump();
+    ASSERT_TRUE(install.SignIn());
+    if (c.without_pac) ASSERT_TRUE(DeleteFileAt(install.dir() + "bak.pac"));
+    ChildProcess connect;
+    {
+      std::vector<std::unique_ptr<test::ScopedEnv>> schemas;
+      if (c.without_schemas) {
+        schemas.push_back(std::make_unique<test::ScopedEnv>("GSETTINGS_SCHEMA_DIR", no_schemas.Path()));
+        schemas.push_back(std::make_unique<test::ScopedEnv>("XDG_DATA_DIRS", no_schemas.Path()));
+      }
+      ASSERT_TRUE(install.StartConnect(connect, c.args));
+    }
+    // Signal 0 only waits: a connect that wrongly succeeds is ended after the limit.
+    EXPECT_EQ(connect.Stop(0, kConnectLimit), 1) << connect.Output();
+    EXPECT_EQ(connect.Output().find("connected "), std::string::npos) << connect.Output();
+    EXPECT_NE(connect.Output().find("VPN was not switched on"), std::string::npos) << connect.Output();
+    EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
+    EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+    EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
+    EXPECT_FALSE(FileExists(install.dir() + "proxy-saved.json"));
+    EXPECT_EQ(test::DesktopProxyDump(), before);
+  }
+}
+
+// Outcomes of an in-process connection control, in the order its worker posts them.
+class Outcomes {
+ public:
+  CConnectionControl::ResultSink Sink() {
+    return [this](std::unique_ptr<TaskResult> result) {
+      std::lock_guard<std::mutex> guard(lock_);
+      codes_.push_back(result->code);
+      arrived_.notify_all();
+    };
+  }
+  // The next outcome's code; 99 when none came in time.
+  int32_t Next() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!arrived_.wait_for(guard, kConnectLimit, [this] { return !codes_.empty(); })) return 99;
+    const int32_t code = codes_.front();
+    codes_.pop_front();
+    return code;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::deque<int32_t> codes_;
+};
+
+// Settings that cannot be put back keep everything running (the desktop would point at a
+// closed port otherwise) and the saved record, until a later try succeeds; one failed
+// change of mode is said, not swallowed.
+TEST_F(ConnectFlow, FailedRestoreKeepsTheTunnelUntilItSucceeds) {
+  ClientInstall install(world_);
+  ASSERT_TRUE(BindEngine(install.dir()));
+  bound::InitializeSS(install.dir());
+  auto owned = std::make_unique<test::FakeDesktopProxy>();
+  test::FakeDesktopProxy& desktop = *owned;
+  desktop.current = test::UsersOwnProxy();
+  Outcomes outcomes;
+  CConnectionControl control(install.dir(), outcomes.Sink(), std::move(owned), "test");
+  control.SetAccount(test::kPremiumEmail, "demo-premium-1");
+  control.SetConnectUrl(world_.service().Url("/api/connect"));
+  control.StartConnectWorker(kActionConnect, "101");
+  ASSERT_EQ(outcomes.Next(), kTunnelUp);
+  ASSERT_TRUE(FileExists(install.dir() + "connection.json"));
+
+  desktop.available = false;
+  control.StartConnectWorker(kActionDisconnect, "101");
+  EXPECT_EQ(outcomes.Next(), kLocalFailure);
+  EXPECT_TRUE(control.tunnel_up());
+  EXPECT_TRUE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_TRUE(FileExists(install.dir() + "proxy-saved.json"));
+  EXPECT_TRUE(FileExists(install.dir() + "connection.json"));
+  EXPECT_EQ(control.LocalTeardown(), TeardownResult::kRestoreFailed);
+  EXPECT_TRUE(test::PortOpen(install.http_proxy_port()));
+
+  desktop.available = true;
+  control.StartConnectWorker(kActionDisconnect, "101");
+  EXPECT_EQ(outcomes.Next(), kTunnelDown);
+  EXPECT_FALSE(control.tunnel_up());
+  EXPECT_EQ(desktop.current, test::UsersOwnProxy());
+  EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+  EXPECT_FALSE(FileExists(install.dir() + "proxy-saved.json"));
+  EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
+}
+
+// However the terminal ends a connect, the tunnel goes down: the user's settings come back and
+// no core stays on the port.
+TEST_F(ConnectFlow, EverySignalThatEndsConnectSwitchesTheTunnelOff) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ClientInstall install(world_);
+    test::SetUsersOwnProxy();
+    const std::string before = test::DesktopProxyDump();
+    ASSERT_TRUE(install.SignIn());
+    ChildProcess connect;
+    ASSERT_NE(Connect(install, connect, {"221"}), "") << connect.Output();
+    EXPECT_EQ(connect.Stop(signal, 20000ms), 0) << connect.Output();
+    EXPECT_TRUE(test::WaitPortClosed(kCoreSocksPort));
+    EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+    EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
+    EXPECT_FALSE(FileExists(install.dir() + "quorproxy/core.pid"));
+    EXPECT_EQ(test::DesktopProxyDump(), before);
+  }
 }
 
 TEST_F(ConnectFlow, PingListsEveryServerWithItsMethod) {

@@ -36,7 +36,7 @@ CVmessProfile UnansweredProfile() {
 
 // Starts a core for UnansweredProfile(); its recorded pid, or 0.
 pid_t StartUnansweredCore(const ProgramFolder& folder) {
-  if (!WriteCoreConfig(folder.Path(), UnansweredProfile()) || !StartCore(folder.Path())) return 0;
+  if (!WriteCoreConfig(folder.Path(), UnansweredProfile()) || StartCore(folder.Path()).outcome != CoreStartResult::kStarted) return 0;
   return ReadPidFile(folder.PidFile());
 }
 
@@ -110,7 +110,7 @@ TEST_P(CoreTunnel, CarriesAPageAndStops) {
   profile.path = GetParam().profile_path;
   ASSERT_TRUE(WriteCoreConfig(folder.Path(), profile));
 
-  ASSERT_TRUE(StartCore(folder.Path()));
+  ASSERT_EQ(StartCore(folder.Path()).outcome, CoreStartResult::kStarted);
   EXPECT_FALSE(PathExists(folder.Config())) << "the configuration outlived the start";
   const pid_t core = ReadPidFile(folder.PidFile());
   ASSERT_GT(core, 0);
@@ -156,19 +156,19 @@ TEST(CoreStart, FailedStartDeletesTheConfigurationAtOnce) {
     ProgramFolder folder(false);
     c.prepare(folder);
     ASSERT_TRUE(WriteCoreConfig(folder.Path(), UnansweredProfile()));
-    EXPECT_FALSE(StartCore(folder.Path()));
+    EXPECT_EQ(StartCore(folder.Path()).outcome, CoreStartResult::kLocalFault);
     EXPECT_FALSE(PathExists(folder.Config()));
     EXPECT_FALSE(PathExists(folder.PidFile()));
   }
 }
 
-// A core that ends at once (here: a document it cannot read) is still a started core, as the
-// tunnel test reports the failure; but it is collected and not recorded as running.
+// A core that ends at once (here: a document it cannot read) refused the server's settings;
+// it is collected and not recorded as running.
 TEST(CoreStart, CoreThatEndsAtOnceIsCollected) {
   SKIP_UNLESS_CORE_PORT_FREE();
   ProgramFolder folder;
   ASSERT_EQ(WriteFileText(folder.Config(), "not a configuration\n"), 1);
-  EXPECT_TRUE(StartCore(folder.Path()));
+  EXPECT_EQ(StartCore(folder.Path()).outcome, CoreStartResult::kRefused);
   EXPECT_FALSE(PathExists(folder.Config()));
   EXPECT_FALSE(PathExists(folder.PidFile()));
   EXPECT_TRUE(ChildrenNamed(::getpid(), "quorlink").empty()) << "a zombie core is left";
@@ -192,21 +192,19 @@ TEST(CoreStart, ReplacesACoreStillRecorded) {
   EXPECT_TRUE(ChildrenNamed(::getpid(), "quorlink").empty());
 }
 
-// A client that was killed leaves its core running; the next run ends it through the record.
-TEST(CoreStop, EndsACoreLeftByAnEarlierRun) {
+// The core ends with the client that started it, however that client ends (here: it just
+// exits without stopping the core, as a killed client would); a later run only clears the
+// record.
+TEST(CoreStop, CoreEndsWithTheClientThatStartedIt) {
   SKIP_UNLESS_CORE_PORT_FREE();
   ProgramFolder folder;
   ASSERT_EQ(RunShell(std::string(START_CORE_AND_EXIT) + " '" + folder.Path() + "' " + std::to_string(UnusedPort())), 0);
   const pid_t core = ReadPidFile(folder.PidFile());
   ASSERT_GT(core, 0);
-  ASSERT_TRUE(ProcessRunning(core));
-  ASSERT_EQ(ExecutableOf(core), folder.Launcher());
-  ASSERT_TRUE(WaitUntil([] { return AcceptsConnections(kCoreSocksPort); }, kCoreReadyLimit));
-
-  StopCore(folder.Path());
-  EXPECT_FALSE(ProcessRunning(core));
-  EXPECT_FALSE(PathExists(folder.PidFile()));
+  EXPECT_TRUE(WaitUntil([core] { return !ProcessRunning(core); }, kPortFreedLimit)) << "the core outlived its client";
   EXPECT_TRUE(WaitUntil([] { return !PortInUse(kCoreSocksPort); }, kPortFreedLimit)) << "v2ray outlived the core";
+  StopCore(folder.Path());
+  EXPECT_FALSE(PathExists(folder.PidFile()));
 }
 
 // An update replaces the launcher file while the core runs; the running core is still ours.

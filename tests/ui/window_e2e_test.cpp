@@ -81,10 +81,10 @@ class WindowE2eTest : public QObject {
  private slots:
   void initTestCase() { QVERIFY(world_.Start()); }
 
-  // Without the engine the chosen server cannot be used: the box says so, and after it is
-  // closed the server is reported to the service. First: the engine, once bound, stays
-  // bound for the life of the process.
-  void unusableServerIsReported() {
+  // Without the engine nothing can connect: the box says what is missing on this machine,
+  // and the server, which is not at fault, is not reported. First: the engine, once bound,
+  // stays bound for the life of the process.
+  void missingEngineIsNotBlamedOnTheServer() {
     quorvex::test::ClientInstall install(world_, false);
     QVERIFY(install.SignIn());
     BoxAnswerer boxes;
@@ -95,9 +95,11 @@ class WindowE2eTest : public QObject {
     QCOMPARE(window->selected_node_key(), std::string("101"));
     QCOMPARE(TextOf(window.get(), "selectBtn"), QStringLiteral("Tokyo 01"));
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), kConnectWaitMs);
-    QCOMPARE(boxes.texts.first(), QStringLiteral("The selected node is not available,please re-select"));
-    QTRY_COMPARE_WITH_TIMEOUT(quorvex::test::ConnectRequestsOfType(world_.service(), 3), reports + 1, kRequestWaitMs);
-    QCOMPARE(window->connect_mode(), 3);
+    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("The tunnel engine (liblinks.so) could not be loaded")),
+             qPrintable(boxes.texts.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->control().WorkersRunning(), kRequestWaitMs);
+    QCOMPARE(quorvex::test::ConnectRequestsOfType(world_.service(), 3), reports);
+    QCOMPARE(window->connect_mode(), 1);
     QVERIFY(!window->connected());
     QCOMPARE(TextOf(window.get(), "VPNNotice"), QStringLiteral("VPN is Off"));
     QVERIFY(Find(window.get(), "selectBtn")->isEnabled());
@@ -347,7 +349,7 @@ class WindowE2eTest : public QObject {
     QWidget* selection = Find(window.get(), "SelectLayout");
     QVERIFY(selection->geometry().left() >= 0 && selection->geometry().right() < 360);
     QTRY_VERIFY_WITH_TIMEOUT(!window->control().WorkersRunning(), kConnectWaitMs);
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QStringLiteral(" | "))));
   }
 
   // The update prompt: "Cancel" closes it; "Update" starts quorvex-update of the program

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -195,6 +196,83 @@ class WindowFlowsE2eTest : public QObject {
       }
     }
     QVERIFY(boxes.texts.isEmpty());
+  }
+
+  // A disconnect that the service refuses leaves the tunnel up: the window shows the
+  // service's text and stays "VPN is On" (traffic still goes through the tunnel).
+  void refusedDisconnectStaysOn() {
+    quorvex::test::TempFolder data_folder("refusing-data");
+    quorvex::test::ConnectWorld world;
+    QVERIFY(world.Start(quorvex::test::DataWithAccounts(
+        data_folder.Path(),
+        {R"({"email": "refused@demo.quorvex.test", "password": "demo-hook-1", "group": "vip", )"
+         R"("expires": "2099-12-31 23:59:59", )"
+         R"("disconnect": {"status": 0, "message": "Disconnect refused by the test."}})"})));
+    quorvex::test::ClientInstall install(world);
+    QVERIFY(quorvex::WriteFileText(install.dir() + "hook.pw", "demo-hook-1\n") == 1);
+    QVERIFY(install.Cli("signin refused@demo.quorvex.test --password-file hook.pw") == 0);
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
+    QVERIFY(Click(window.get(), "startEndBtn"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->connected(), kRequestWaitMs);
+    QVERIFY(Click(window.get(), "startEndBtn"));
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), kRequestWaitMs);
+    QCOMPARE(boxes.texts.first(), QStringLiteral("Disconnect refused by the test."));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->control().WorkersRunning(), kRequestWaitMs);
+    QVERIFY(window->connected());
+    QCOMPARE(TextOf(window.get(), "VPNNotice"), QStringLiteral("VPN is On"));
+    QCOMPARE(quorvex::test::FetchThroughProxy(install.http_proxy_port(), world.http_site().Url("/")),
+             std::string(quorvex::test::kSitePage));
+  }
+
+  // One tunnel per installation: a window of the same installation as a running
+  // `quorvex-cli connect` shows the CLI's tunnel when its button is pressed and, closing that
+  // box, changes nothing; quitting the window leaves the CLI's desktop setting, record and
+  // core alone. Switching off on purpose ends the CLI's tunnel through the CLI itself.
+  void windowLeavesTheCliTunnelAlone() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(install.SignIn());
+    quorvex::test::SetUsersOwnProxy();
+    const std::string users_own = quorvex::test::DesktopProxyDump();
+    ChildProcess cli;
+    QVERIFY(install.StartConnect(cli, {"221"}));
+    QVERIFY2(!cli.WaitForLine("connected", std::chrono::seconds(30)).empty(), cli.Output().c_str());
+    const std::string desktop = quorvex::test::DesktopProxyDump();
+    const std::string record = quorvex::ReadFileText(install.dir() + "connection.json");
+    const std::string saved = quorvex::ReadFileText(install.dir() + "proxy-saved.json");
+    QVERIFY(!record.empty() && !saved.empty());
+    {
+      BoxAnswerer boxes(/*with_ok=*/false);
+      auto window = OpenWindow(install);
+      QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+      if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
+      QVERIFY(Click(window.get(), "startEndBtn"));
+      QCOMPARE(boxes.texts.size(), 1);
+      QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("The VPN is on in quorvex-cli (pid %1): vmess server 221")
+                                                  .arg(cli.Pid())),
+               qPrintable(boxes.texts.first()));
+      QVERIFY(!window->control().WorkersRunning());
+      QVERIFY(!window->connected());
+    }  // the window ends
+    QCOMPARE(quorvex::test::DesktopProxyDump(), desktop);
+    QCOMPARE(quorvex::ReadFileText(install.dir() + "connection.json"), record);
+    QCOMPARE(quorvex::ReadFileText(install.dir() + "proxy-saved.json"), saved);
+    QVERIFY(quorvex::test::PortOpen(10808));
+    QVERIFY(quorvex::test::PortOpen(install.http_proxy_port()));
+
+    {
+      BoxAnswerer boxes(/*with_ok=*/true);
+      auto window = OpenWindow(install);
+      QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+      if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
+      QVERIFY(Click(window.get(), "startEndBtn"));
+      QCOMPARE(boxes.texts.size(), 1);
+    }
+    QCOMPARE(cli.Stop(0, std::chrono::milliseconds(30000)), 0);
+    QCOMPARE(quorvex::test::DesktopProxyDump(), users_own);
+    QVERIFY(quorvex::test::WaitPortClosed(10808));
   }
 };
 

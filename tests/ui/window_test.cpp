@@ -97,7 +97,7 @@ class WindowTest : public QObject {
     QVERIFY(LeaveStaleSocket(name));
     int raised = 0;
     quorvex::ui::CSingleInstance first([&raised] { ++raised; });
-    QVERIFY(first.Acquire(name));
+    QCOMPARE(first.Acquire(name), quorvex::ui::CSingleInstance::kAcquired);
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

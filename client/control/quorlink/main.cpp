@@ -7,6 +7,9 @@
 //     outlives the launcher that the client recorded;
 //   - the exit status is v2ray's (128 + signal when a signal ended it, 127 when it could not
 //     be started).
+// When the client names itself in QUORVEX_CORE_PARENT (its pid), the launcher gets SIGTERM
+// when that client ends in any way (parent-death signal), and so does v2ray: a killed client
+// leaves no core holding its SOCKS port.
 // The environment setting QUORVEX_V2RAY names another v2ray binary (default /usr/bin/v2ray,
 // Debian's v2ray 4.x, which takes "-config FILE").
 
@@ -59,6 +62,11 @@ int main() {
   sigset_t original_mask;
   if (::sigprocmask(SIG_BLOCK, &handled, &original_mask) != 0) return kCannotStart;
 
+  if (const char* parent = std::getenv("QUORVEX_CORE_PARENT"); parent != nullptr && *parent != '\0') {
+    // Set before the parent check: a client that died before this is noticed by the check.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != static_cast<pid_t>(std::atol(parent)))
+      return kCannotStart;
+  }
   const pid_t launcher = ::getpid();
   const pid_t v2ray = ::fork();
   if (v2ray < 0) return kCannotStart;
