@@ -25,6 +25,9 @@ packages=(
   # system proxy: privoxy as the local HTTP proxy, GNOME's proxy settings schema; for the
   # tests gsettings (reads the settings back) and node (evaluates the PAC file as a browser)
   privoxy gsettings-desktop-schemas libglib2.0-bin nodejs
+  # Smart Mode end to end: a real headless Chromium reads the desktop's PAC setting (run by the
+  # test in a network namespace of its own, loopback alone)
+  chromium
 )
 
 missing=()

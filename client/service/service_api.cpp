@@ -12,6 +12,7 @@
 #include "service/device_identity.h"
 #include "service/http_client.h"
 #include "service/json_util.h"
+#include "service/service_links.h"
 
 namespace quorvex {
 namespace {
@@ -136,7 +137,8 @@ std::string FailureText(AccountRequest request, const TaskResult& result) {
 }
 
 std::string WebHandOffUrl(const std::string& page_url, const std::string& email, const std::string& password,
-                          bool advert_link) {
+                          const std::vector<std::string>& service_urls) {
+  if (!IsServiceLink(page_url, service_urls)) return "";
   Json::Value hand_off(Json::objectValue);
   hand_off["email"] = Utf8ToAnsi(email);
   hand_off["password"] = Utf8ToAnsi(password);
@@ -144,8 +146,8 @@ std::string WebHandOffUrl(const std::string& page_url, const std::string& email,
   hand_off["version"] = kClientVersion;
   hand_off["deviceid"] = DeviceId();
   hand_off["uuid"] = MachineUuid();
-  const bool has_query = advert_link && page_url.find('?') != std::string::npos;
-  return page_url + (has_query ? "&e=" : "?e=") + EncryptPayload(StyledJson(hand_off));
+  // The service's pages read "?e=" as it comes, also after a query of their own.
+  return page_url + "?e=" + EncryptPayload(StyledJson(hand_off));
 }
 
 namespace {

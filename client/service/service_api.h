@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "service/service_records.h"
 
@@ -52,9 +53,11 @@ const char* NetworkFailureText(AccountRequest request);
 std::string FailureText(AccountRequest request, const TaskResult& result);
 
 // Web hand-off: the sealed styled object of email, password, os, version, deviceid
-// and uuid appended after "?e=" (or "&e=" for an advert link that already has a "?").
+// and uuid appended after "?e=". The object carries the password, so only the service's own
+// pages get it (IsServiceLink with `service_urls`, see service_links.h): for any other URL
+// the result is "".
 std::string WebHandOffUrl(const std::string& page_url, const std::string& email, const std::string& password,
-                          bool advert_link);
+                          const std::vector<std::string>& service_urls);
 
 // Runs `work` on the loop's thread pool and `on_result` on the calling thread, which waits
 // inside uv_run meanwhile. One request at a time per loop: the window waits for each answer

@@ -22,10 +22,12 @@
 #include "common/debug_output.h"
 #include "common/files.h"
 #include "control/engine_binding.h"
+#include "hand_off_redirect.h"
 #include "main_layout.h"
 #include "message_box.h"
 #include "ping_mask.h"
 #include "server_list.h"
+#include "service/service_links.h"
 #include "uv_loop_driver.h"
 #include "widgets.h"
 
@@ -427,7 +429,15 @@ void CMainWnd::OnRemoteConfigDone(std::unique_ptr<TaskResult> result, CRemoteCon
 // ---- links --------------------------------------------------------------------------------
 
 void CMainWnd::OpenWebLink(const std::string& url) {
-  OpenUrl(QString::fromStdString(WebHandOffUrl(url, session_.account, session_.password, false)));
+  // Only the service's own pages get the hand-off (it carries the password).
+  const std::string hand_off = WebHandOffUrl(url, session_.account, session_.password, ServiceUrls(config_));
+  if (hand_off.empty()) {
+    OpenUrl(QString::fromStdString(url));
+    return;
+  }
+  // Not on a command line: the desktop gets a one-time loopback link that redirects to it.
+  const QUrl local = CHandOffRedirect::Of(this)->Offer(QByteArray::fromStdString(hand_off));
+  OpenUrl(local.isEmpty() ? QString::fromStdString(url) : local.toString());
 }
 
 void CMainWnd::OpenUrl(const QString& url) {

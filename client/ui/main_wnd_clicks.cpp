@@ -154,7 +154,8 @@ void CMainWnd::BuildClickTable() {
   on({"buttomAdverBtn"}, [this](QWidget* sender) {
     const int index = sender->property("tag").toInt();
     if (index < 0 || index >= static_cast<int>(adverts_.size()) || adverts_[index].url.empty()) return;
-    OpenUrl(QString::fromStdString(WebHandOffUrl(adverts_[index].url, session_.account, session_.password, true)));
+    // An advert may lead anywhere: it never gets the hand-off.
+    OpenUrl(QString::fromStdString(adverts_[index].url));
   });
   on({"closeAdverBtn"}, [this](QWidget*) {
     KillTimer(ui_->buttomAdverBtn, kAdvertTimer);

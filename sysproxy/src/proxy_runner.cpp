@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "child_launcher.h"
+#include "pac_server.h"
 #include "run_folder.h"
 
 namespace quorvex::sysproxy {
@@ -34,6 +36,9 @@ struct ProxyState {
   std::mutex lock;
   pid_t pid = -1;
   RunningProxy proxy;
+  // Lives until stop_proxy even when privoxy dies first: a browser that cannot fetch its PAC
+  // goes direct, around the tunnel, while one that can is sent to the dead port and fails.
+  std::unique_ptr<CPacServer> pac_server;
 };
 
 ProxyState& State() {
@@ -113,6 +118,7 @@ void EndChild(pid_t pid) {
 }
 
 void StopLocked(ProxyState& state) {
+  state.pac_server.reset();
   EndChild(state.pid);
   RemoveRunFolder(state.proxy.folder);
   state.pid = -1;
@@ -163,7 +169,10 @@ bool StartProxy(const ProxyRequest& request) {
   }
   state.pid = pid;
   state.proxy = RunningProxy{request.listen_host, request.listen_port, request.pac_path, folder};
-  if (!WaitUntilListening(pid, listen)) {
+  // The desktop may be pointed at the PAC server at any time while the proxy runs: a proxy
+  // without it would leave Smart Mode naming a URL that nothing serves.
+  state.pac_server = std::make_unique<CPacServer>();
+  if (!state.pac_server->Start() || !WaitUntilListening(pid, listen)) {
     StopLocked(state);
     return false;
   }
@@ -175,13 +184,21 @@ bool CurrentProxy(RunningProxy& proxy) {
   std::lock_guard<std::mutex> guard(state.lock);
   if (state.pid <= 0) return false;
   if (Reaped(state.pid)) {
-    // privoxy died on its own: the desktop must not be pointed at its dead port.
+    // privoxy died on its own: the desktop must not be pointed at its dead port. The PAC
+    // server stays until stop_proxy (see ProxyState).
     state.pid = -1;
-    StopLocked(state);
     return false;
   }
   proxy = state.proxy;
   return true;
+}
+
+std::string ServePac(const std::string& pac) {
+  ProxyState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.pid <= 0 || state.pac_server == nullptr) return "";
+  state.pac_server->SetDocument(pac);
+  return state.pac_server->Url();
 }
 
 }  // namespace quorvex::sysproxy

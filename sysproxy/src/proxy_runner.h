@@ -1,6 +1,6 @@
 #pragma once
-// The one privoxy child of this process: its start, its end, and what ChangeSystemProxy
-// needs to know about it.
+// The one privoxy child of this process and the PAC server beside it: their start, their
+// end, and what ChangeSystemProxy needs to know about them.
 
 #include <string>
 
@@ -8,8 +8,9 @@
 
 namespace quorvex::sysproxy {
 
-// Stops a proxy started earlier, writes the private folder and starts privoxy; true once its
-// listen port accepts connections. On failure nothing is left running or on disk.
+// Stops a proxy started earlier, writes the private folder, starts privoxy and the PAC server;
+// true once privoxy's listen port accepts connections and the PAC server listens. On failure
+// nothing is left running or on disk.
 bool StartProxy(const ProxyRequest& request);
 
 // What a running proxy listens on. False (and the remains of a proxy that died are cleared)
@@ -22,8 +23,12 @@ struct RunningProxy {
 };
 bool CurrentProxy(RunningProxy& proxy);
 
+// Serves `pac` from the PAC server of the running proxy and returns its http:// URL; "" when
+// no proxy runs.
+std::string ServePac(const std::string& pac);
+
 }  // namespace quorvex::sysproxy
 
-// Stops the proxy and removes its folder; what stop_proxy in libsysproxy-stop.so calls.
+// Stops the proxy and the PAC server and removes the proxy's folder; what stop_proxy in libsysproxy-stop.so calls.
 // Exported from libsysproxy.so under this internal name only for that library.
 extern "C" __attribute__((visibility("default"))) void quorvex_sysproxy_stop(void);

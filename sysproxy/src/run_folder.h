@@ -1,5 +1,5 @@
 #pragma once
-// The private folder of one privoxy run (its configuration, actions file and PAC copy), under
+// The private folder of one privoxy run (its configuration and actions file), under
 // $XDG_RUNTIME_DIR or /tmp, mode 0700. Its name carries the pid of the process that made it,
 // so that a later run can remove the folder of a client that was killed.
 

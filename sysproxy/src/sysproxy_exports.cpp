@@ -1,8 +1,5 @@
 // C exports of libsysproxy.so, looked up by name by the client.
 
-#include <glib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -15,8 +12,6 @@ namespace {
 
 constexpr int kManualMode = 0;
 constexpr int kAutoMode = 1;
-constexpr int kDefaultListenPort = 1881;
-constexpr const char* kDefaultListenHost = "127.0.0.1";
 
 std::string Text(const char* value) { return value != nullptr ? value : ""; }
 
@@ -27,27 +22,12 @@ bool ReadFile(const std::string& path, std::string& text) {
   return !file.bad();
 }
 
-// The PAC file the desktop gets: the shipped one names 127.0.0.1:1881, so any other listener
-// gets a copy with its own address in the run's private folder.
-std::string PacFileFor(const RunningProxy& proxy) {
-  if (proxy.pac_path.empty()) return "";
-  std::error_code error;
-  std::filesystem::path pac = std::filesystem::absolute(proxy.pac_path, error);
+// The PAC text the desktop gets, naming the running proxy (the shipped file names
+// 127.0.0.1:1881). "" when there is no PAC file to read.
+std::string PacText(const RunningProxy& proxy) {
   std::string text;
-  if (error || !ReadFile(pac.string(), text)) return "";
-  if (proxy.listen_port == kDefaultListenPort && proxy.listen_host == kDefaultListenHost) return pac.string();
-  std::string copy = proxy.folder + "/" + pac.filename().string();
-  std::ofstream file(copy, std::ios::binary | std::ios::trunc);
-  file << PacForListener(text, proxy.listen_host, proxy.listen_port);
-  file.close();
-  return file.fail() ? "" : copy;
-}
-
-std::string FileUrl(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string url = uri != nullptr ? uri : "";
-  g_free(uri);
-  return url;
+  if (proxy.pac_path.empty() || !ReadFile(proxy.pac_path, text)) return "";
+  return PacForListener(text, proxy.listen_host, proxy.listen_port);
 }
 
 bool PointDesktopAt(const RunningProxy& proxy, int mode) {
@@ -59,8 +39,8 @@ bool PointDesktopAt(const RunningProxy& proxy, int mode) {
     settings.http = ProxyEndpoint{proxy.listen_host, proxy.listen_port};
     settings.https = settings.http;
   } else {
-    std::string pac = PacFileFor(proxy);
-    std::string url = pac.empty() ? "" : FileUrl(pac);
+    std::string pac = PacText(proxy);
+    std::string url = pac.empty() ? "" : ServePac(pac);
     if (url.empty()) return false;
     settings.mode = "auto";
     settings.autoconfig_url = url;

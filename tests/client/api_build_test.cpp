@@ -11,6 +11,7 @@
 #include "common/token.h"
 #include "service/json_util.h"
 #include "service/service_api.h"
+#include "service/service_links.h"
 
 namespace quorvex {
 namespace {
@@ -88,16 +89,76 @@ TEST(ServiceApiBuildTest, StatusRulesPerRequest) {
 }
 
 TEST(ServiceApiBuildTest, WebHandOffParameter) {
-  const std::string plain = WebHandOffUrl("https://x/pay", "a@b.c", "pw", false);
+  const std::vector<std::string> service = {"https://x/login"};
+  const std::string plain = WebHandOffUrl("https://x/pay", "a@b.c", "pw", service);
   ASSERT_EQ(plain.rfind("https://x/pay?e=", 0), 0u);
   Json::Value hand_off;
   ASSERT_TRUE(ParseJsonObject(DecryptPayload(plain.substr(16)), hand_off));
   EXPECT_EQ(hand_off.getMemberNames(),
             (std::vector<std::string>{"deviceid", "email", "os", "password", "uuid", "version"}));
   EXPECT_EQ(hand_off["email"].asString(), "a@b.c");
-  EXPECT_EQ(WebHandOffUrl("https://x/p?a=1", "a", "b", true).find("https://x/p?a=1&e="), 0u);
-  EXPECT_EQ(WebHandOffUrl("https://x/p?a=1", "a", "b", false).find("https://x/p?a=1?e="), 0u);  // the service's pages read "?e=" as they come
-  EXPECT_EQ(WebHandOffUrl("https://x/p", "a", "b", true).find("https://x/p?e="), 0u);
+  EXPECT_EQ(hand_off["password"].asString(), "pw");
+  EXPECT_EQ(WebHandOffUrl("https://x/p?a=1", "a", "b", service).find("https://x/p?a=1?e="), 0u);  // the service's pages read "?e=" as they come
+  // The password never goes to a page of anyone else.
+  EXPECT_EQ(WebHandOffUrl("https://ads.example/p?a=1", "a", "b", service), "");
+  EXPECT_EQ(WebHandOffUrl("", "a", "b", service), "");
+  EXPECT_EQ(WebHandOffUrl("https://x/pay", "a", "b", {}), "");
+}
+
+// Which links count as the service's own pages, with the service's URLs of a remote
+// configuration (some members empty, as absent ones read).
+TEST(ServiceLinkTest, OnlyTheServicesOwnOriginsCount) {
+  CRemoteConfig config;
+  config.loginURL = "https://service.example/api/login";
+  config.payURL = "https://www.service.example/pay";
+  config.chatURL = "http://chat.service.example:8080/chat";
+  config.mainURL = {"https://files.example/main.dat"};
+  config.downloadURL = "https://cdn.example/update/";
+  const std::vector<std::string> service = ServiceUrls(config);
+  struct Case {
+    const char* url;
+    bool own;
+  };
+  const Case cases[] = {
+      {"https://service.example/help", true},
+      {"https://SERVICE.Example/help", true},
+      {"HTTPS://service.example/help", true},
+      {"https://service.example:443/help", true},
+      {"https://www.service.example/pay?plan=1#top", true},
+      {"http://chat.service.example:8080/live", true},
+      // look-alike and other hosts
+      {"https://service.example.evil/pay", false},
+      {"https://evilservice.example/pay", false},
+      {"https://sub.service.example/pay", false},
+      {"https://service.example./pay", false},
+      {"https://evil.example/service.example/pay", false},
+      {"https://evil.example/?next=https://service.example/", false},
+      // another port or scheme on a service host
+      {"https://service.example:8443/pay", false},
+      {"http://service.example/pay", false},
+      {"http://chat.service.example/live", false},
+      {"ftp://service.example/pay", false},
+      // user information and characters that browsers read otherwise
+      {"https://service.example@evil.example/pay", false},
+      {"https://user:pw@service.example/pay", false},
+      {"https://evil.example\\@service.example/", false},
+      {"https://service.example\\@evil.example/", false},
+      {"https://service.example\\.evil.example/", false},
+      {"https://evil.example#@service.example/", false},
+      {"https://evil.example?@service.example/", false},
+      {"https://service.example%2Eevil.example/", false},
+      {"https://service.example /pay", false},
+      {"https://service.example\t/pay", false},
+      {"https://s\xc3\xa9rvice.example/pay", false},
+      {"//service.example/pay", false},
+      {"service.example/pay", false},
+      {"", false},
+      // the mirrors and the download location are no pages of the service
+      {"https://files.example/main.dat", false},
+      {"https://cdn.example/update/", false},
+  };
+  for (const Case& row : cases) EXPECT_EQ(IsServiceLink(row.url, service), row.own) << row.url;
+  EXPECT_FALSE(IsServiceLink("https://service.example/help", ServiceUrls(CRemoteConfig{})));
 }
 
 TEST(AccountRequestTest, ResultArrivesOnCallerThread) {

@@ -156,9 +156,16 @@ TEST_F(ConnectFlow, ModeSwitchReachesTheDesktop) {
     ChildProcess connect;
     ASSERT_NE(Connect(install, connect, {"101", "--pac"}), "") << connect.Output();
     EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'auto'");
+    // Served over loopback HTTP while connected (Chromium refuses file:// PAC URLs).
     const std::string url = test::Gsetting("org.gnome.system.proxy", "autoconfig-url");
-    ASSERT_EQ(url.rfind("'file:///", 0), 0u) << url;
-    const std::string pac = ReadFileText(url.substr(8, url.size() - 9));
+    const std::string prefix = "'http://127.0.0.1:";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    const size_t pathStart = url.find('/', prefix.size());
+    ASSERT_NE(pathStart, std::string::npos) << url;
+    httplib::Client server("127.0.0.1", std::atoi(url.substr(prefix.size(), pathStart - prefix.size()).c_str()));
+    const auto fetched = server.Get(url.substr(pathStart, url.size() - 1 - pathStart));
+    ASSERT_TRUE(fetched && fetched->status == 200) << url;
+    const std::string pac = fetched->body;
     EXPECT_NE(pac.find("PROXY 127.0.0.1:" + std::to_string(install.http_proxy_port())), std::string::npos) << pac;
     EXPECT_EQ(Disconnect(connect), 0);
   }

@@ -17,7 +17,8 @@ const SiteCertificate& CertificateFor(const std::string& folder, const std::stri
   return made;
 }
 
-LoopbackSite::LoopbackSite(std::string payload, const SiteCertificate* certificate) : payload_(std::move(payload)) {
+LoopbackSite::LoopbackSite(std::string payload, const SiteCertificate* certificate, std::string mediaType)
+    : payload_(std::move(payload)), mediaType_(std::move(mediaType)) {
   if (certificate != nullptr)
     server_ =
         std::make_unique<httplib::SSLServer>(certificate->certificate_path.c_str(), certificate->key_path.c_str());
@@ -28,7 +29,7 @@ LoopbackSite::LoopbackSite(std::string payload, const SiteCertificate* certifica
       std::lock_guard<std::mutex> guard(lock_);
       hosts_.push_back(request.get_header_value("Host"));
     }
-    response.set_content(payload_, "application/octet-stream");
+    response.set_content(payload_, mediaType_);
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
   // The socket listens from here on; the thread only accepts.

@@ -1,6 +1,7 @@
 #pragma once
 // A web site on a free loopback port, over HTTP or HTTPS (a throw-away certificate for one
-// host name, made by openssl), serving one payload and recording the Host header it saw.
+// host name, made by openssl), serving one payload at /payload and recording the Host header
+// it saw.
 
 #include <memory>
 #include <mutex>
@@ -23,7 +24,8 @@ const SiteCertificate& CertificateFor(const std::string& folder, const std::stri
 class LoopbackSite {
  public:
   // `certificate` null: plain HTTP.
-  LoopbackSite(std::string payload, const SiteCertificate* certificate);
+  LoopbackSite(std::string payload, const SiteCertificate* certificate,
+               std::string mediaType = "application/octet-stream");
   ~LoopbackSite();
   int Port() const { return port_; }
   std::vector<std::string> HostHeaders() const;
@@ -33,6 +35,7 @@ class LoopbackSite {
   std::thread thread_;
   int port_ = -1;
   std::string payload_;
+  std::string mediaType_;
   mutable std::mutex lock_;
   std::vector<std::string> hosts_;
 };

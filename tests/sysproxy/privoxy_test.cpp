@@ -295,12 +295,40 @@ TEST_F(ChangeSystemProxyTest, ManualPointsHttpAndHttpsAtTheProxyAndKeepsTheRest)
   EXPECT_EQ(GsettingsGet("org.gnome.system.proxy.socks", "host"), "'socks.corp.example'");
 }
 
-TEST_F(ChangeSystemProxyTest, AutomaticUsesAPacFileThatNamesTheRunningProxy) {
+// What a browser gets from `url`, fetched directly (never through a proxy): the status
+// ("000" when nothing answers) and the body.
+struct Fetched {
+  std::string status;
+  std::string body;
+  std::string mediaType;
+};
+Fetched Fetch(const std::string& url, bool post = false) {
+  std::vector<std::string> argv = {"curl", "-sS", "--max-time", "10", "--noproxy", "*", "--path-as-is", "-o",
+                                   SuiteFolder() + "/fetched", "-w", "%{http_code} %{content_type}", url};
+  if (post) argv.insert(argv.end(), {"--data-binary", ""});
+  std::string output;
+  RunProgram(argv, &output);
+  Fetched fetched;
+  fetched.status = output.substr(0, 3);
+  if (output.size() > 4) fetched.mediaType = output.substr(4);
+  std::ifstream file(SuiteFolder() + "/fetched", std::ios::binary);
+  fetched.body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::filesystem::remove(SuiteFolder() + "/fetched");
+  return fetched;
+}
+
+// Chromium refuses PAC scripts from file:// URLs (and then goes direct, around the tunnel):
+// the desktop gets an http:// URL on loopback.
+TEST_F(ChangeSystemProxyTest, AutomaticNamesAPacServedOverLoopbackHttpThatNamesTheRunningProxy) {
   ASSERT_EQ(Start(listenPort_), 1);
   ASSERT_EQ(Sysproxy().ChangeSystemProxy(1), 1);
   DesktopProxySettings settings = ReadBack();
   EXPECT_EQ(settings.mode, "auto");
-  ASSERT_EQ(settings.autoconfig_url.rfind("file:///", 0), 0u) << settings.autoconfig_url;
+  const std::string prefix = "http://127.0.0.1:";
+  ASSERT_EQ(settings.autoconfig_url.rfind(prefix, 0), 0u) << settings.autoconfig_url;
+  const std::string pacPath = "/bak.pac";
+  ASSERT_GT(settings.autoconfig_url.size(), prefix.size() + pacPath.size());
+  EXPECT_EQ(settings.autoconfig_url.substr(settings.autoconfig_url.size() - pacPath.size()), pacPath);
   EXPECT_EQ(GsettingsGet("org.gnome.system.proxy", "autoconfig-url"), "'" + settings.autoconfig_url + "'");
   DesktopProxySettings rest = settings;
   rest.mode = "manual";
@@ -308,16 +336,67 @@ TEST_F(ChangeSystemProxyTest, AutomaticUsesAPacFileThatNamesTheRunningProxy) {
   EXPECT_EQ(rest, UsersOwnSettings()) << "only mode and URL change";
 
   // The test listens on a port other than the shipped 1881: the PAC handed out names it.
-  std::string pacPath = settings.autoconfig_url.substr(std::string("file://").size());
-  std::ifstream file(pacPath);
-  std::string pac((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_NE(pac.find("PROXY 127.0.0.1:" + std::to_string(listenPort_) + "\""), std::string::npos);
-  EXPECT_EQ(pac.find(":1881"), std::string::npos);
-  EXPECT_NE(pac.find("FindProxyForURL"), std::string::npos);
+  Fetched pac = Fetch(settings.autoconfig_url);
+  EXPECT_EQ(pac.status, "200");
+  EXPECT_EQ(pac.mediaType, "application/x-ns-proxy-autoconfig");
+  EXPECT_NE(pac.body.find("PROXY 127.0.0.1:" + std::to_string(listenPort_) + "\""), std::string::npos);
+  EXPECT_EQ(pac.body.find(":1881"), std::string::npos);
+  EXPECT_NE(pac.body.find("FindProxyForURL"), std::string::npos);
 
   // Switching back while connected takes effect at once.
   ASSERT_EQ(Sysproxy().ChangeSystemProxy(0), 1);
   EXPECT_EQ(GsettingsGet("org.gnome.system.proxy", "mode"), "'manual'");
+}
+
+TEST_F(ChangeSystemProxyTest, PacServerServesThatOneDocumentOnLoopbackOnly) {
+  ASSERT_EQ(Start(listenPort_), 1);
+  ASSERT_EQ(Sysproxy().ChangeSystemProxy(1), 1);
+  const std::string url = ReadBack().autoconfig_url;
+  const std::string origin = url.substr(0, url.rfind('/'));
+  const std::string port = origin.substr(origin.rfind(':') + 1);
+  struct Case {
+    bool post;
+    std::string url;
+    const char* status;
+  };
+  const Case cases[] = {
+      {false, url, "200"},
+      {false, origin + "/", "404"},
+      {false, origin + "/other.pac", "404"},
+      {false, origin + "/bak.pac/", "404"},
+      {false, origin + "/x/../bak.pac.bak", "404"},
+      {false, origin + "/etc/passwd", "404"},
+      {true, url, "404"},
+      // Bound to 127.0.0.1 alone: other loopback addresses (and every outside one) get nothing.
+      {false, "http://127.0.0.2:" + port + "/bak.pac", "000"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.post ? "POST " : "GET ") + row.url);
+    EXPECT_EQ(Fetch(row.url, row.post).status, row.status);
+  }
+}
+
+TEST_F(ChangeSystemProxyTest, PacServerLivesUntilStopEvenWhenPrivoxyDiesFirst) {
+  ASSERT_EQ(Start(listenPort_), 1);
+  ASSERT_EQ(Sysproxy().ChangeSystemProxy(1), 1);
+  const std::string url = ReadBack().autoconfig_url;
+  pid_t privoxy = OnlyPrivoxy();
+  ASSERT_GT(privoxy, 0);
+  kill(privoxy, SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] { return !PortAccepts(listenPort_); }, 5000ms));
+  EXPECT_EQ(Sysproxy().ChangeSystemProxy(1), 0) << "privoxy died";
+  // A browser that cannot fetch its PAC goes direct; one that can is sent to the dead port.
+  EXPECT_EQ(Fetch(url).status, "200");
+  Sysproxy().stop_proxy();
+  EXPECT_EQ(Fetch(url).status, "000");
+
+  // A new start serves from a new server; the old URL stays dead.
+  ASSERT_EQ(Start(listenPort_), 1);
+  ASSERT_EQ(Sysproxy().ChangeSystemProxy(1), 1);
+  EXPECT_EQ(Fetch(ReadBack().autoconfig_url).status, "200");
+  if (ReadBack().autoconfig_url != url) {
+    EXPECT_EQ(Fetch(url).status, "000");
+  }
 }
 
 TEST_F(ChangeSystemProxyTest, NothingChangesWithoutALiveProxyOrPacFile) {

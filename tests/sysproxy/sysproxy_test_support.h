@@ -20,6 +20,9 @@ const SysproxyApi& Sysproxy();
 
 // The private folder the suite's main() made (XDG_CONFIG_HOME and XDG_RUNTIME_DIR in it).
 const std::string& SuiteFolder();
+// Empty when the suite runs in a network namespace of its own with loopback alone; else why
+// it does not.
+const std::string& LoopbackOnlyNetworkProblem();
 
 // Runs argv[0] (searched in PATH) with extra "NAME=value" environment entries; returns the
 // exit status (or -1) and the standard output.

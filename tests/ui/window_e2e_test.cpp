@@ -5,6 +5,9 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QUrl>
 #include <QtTest>
 #include <fstream>
@@ -299,9 +302,10 @@ class WindowE2eTest : public QObject {
     QVERIFY(boxes.texts.size() == 1);
   }
 
-  // Links go to the desktop with the hand-off parameter: "?e=" for the pages of the remote
-  // configuration and the notice, "&e=" for an advert link that holds a "?" already.
-  void linksCarryTheHandOffParameter() {
+  // The service's own pages (remote configuration, notice) go to the desktop as one-time
+  // loopback links that redirect to the page with the hand-off parameter: the password is
+  // never in the link a program is started with. An advert link goes as it is, without it.
+  void linksCarryTheHandOffOnlyToTheServicesPages() {
     quorvex::test::ClientInstall install(world_);
     QVERIFY(install.SignIn());
     LinkCatcher links;
@@ -315,10 +319,22 @@ class WindowE2eTest : public QObject {
     QVERIFY(Click(window.get(), "buttomAdverBtn"));
     QTRY_COMPARE(links.opened.size(), 4);
     const QString base = QString::fromStdString(world_.service().Base());
-    QVERIFY(links.opened[0].startsWith(base + QStringLiteral("/pay?e=")));
-    QVERIFY(links.opened[1].startsWith(base + QStringLiteral("/help?e=")));
-    QVERIFY(links.opened[2].startsWith(base + QStringLiteral("/notice?e=")));
-    QVERIFY(links.opened[3].startsWith(base + QStringLiteral("/promo?from=app&e=")));
+    const QString pages[] = {QStringLiteral("/pay?e="), QStringLiteral("/help?e="), QStringLiteral("/notice?e=")};
+    for (int i = 0; i < 3; ++i) {
+      const QUrl local(links.opened[i]);
+      QCOMPARE(local.host(), QStringLiteral("127.0.0.1"));
+      QVERIFY(!links.opened[i].contains(QStringLiteral("e=")));
+      QNetworkAccessManager manager;
+      manager.setProxy(QNetworkProxy::NoProxy);
+      QNetworkRequest request(local);
+      request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+      std::unique_ptr<QNetworkReply> reply(manager.get(request));
+      QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kRequestWaitMs);
+      QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 303);
+      const QString location = QString::fromLatin1(reply->rawHeader("Location"));
+      QVERIFY2(location.startsWith(base + pages[i]), qPrintable(location));
+    }
+    QCOMPARE(links.opened[3], base + QStringLiteral("/promo?from=app"));
   }
 
   // Hostile content in the sign-in answer: the window signs in, stays inside its size, the
