@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "child_launcher.h"
+#include "common/files.h"
 #include "run_folder.h"
 
 namespace quorvex::sysproxy {
@@ -119,12 +119,7 @@ void StopLocked(ProxyState& state) {
   state.proxy = RunningProxy();
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  return !file.fail();
-}
+bool WriteFile(const std::string& path, const std::string& text) { return WriteFileText(path, text) == 1; }
 
 bool WaitUntilListening(pid_t pid, const Endpoint& endpoint) {
   auto deadline = Clock::now() + kListenWait;

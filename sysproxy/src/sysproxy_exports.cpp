@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/files.h"
 #include "proxy_runner.h"
 #include "sysproxy/desktop_proxy.h"
 #include "sysproxy/sysproxy.h"
@@ -20,12 +21,7 @@ constexpr const char* kDefaultListenHost = "127.0.0.1";
 
 std::string Text(const char* value) { return value != nullptr ? value : ""; }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
+bool ReadFile(const std::string& path, std::string& text) { return ReadFileBytes(path, text); }
 
 // The PAC file the desktop gets: the shipped one names 127.0.0.1:1881, so any other listener
 // gets a copy with its own address in the run's private folder.
