@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <set>
+#include <string_view>
 
 #include "common/debug_output.h"
 #include "common/files.h"
@@ -38,12 +38,9 @@ ssize_t ReadSome(int fd, char* buffer, size_t size) {
   }
 }
 
-bool LooksLikeProgram(const char* bytes, ssize_t size) {
-  return (size >= 4 && std::memcmp(bytes,
-                                   "\x7f"
-                                   "ELF",
-                                   4) == 0) ||
-         (size >= 2 && std::memcmp(bytes, "#!", 2) == 0);
+// An ELF object ("\177" is 0x7F) or a script.
+bool LooksLikeProgram(std::string_view first_bytes) {
+  return first_bytes.starts_with("\177ELF") || first_bytes.starts_with("#!");
 }
 
 }  // namespace
@@ -68,11 +65,10 @@ bool CInstallation::Add(const std::string& from, const std::string& to) {
   char buffer[kCopyChunkBytes];
   ssize_t got = ReadSome(in.get(), buffer, sizeof buffer);
   if (got < 0) return false;
-  // The mode of what the target names (a link's target), as the old file had it.
+  // A replaced file keeps the mode of what it names (a link's target).
   struct stat followed {};
-  const mode_t mode = ::stat(to.c_str(), &followed) == 0 ? followed.st_mode & 07777
-                      : LooksLikeProgram(buffer, got)    ? 0755
-                                                         : 0644;
+  mode_t mode = LooksLikeProgram(std::string_view(buffer, static_cast<size_t>(got))) ? 0755 : 0644;
+  if (::stat(to.c_str(), &followed) == 0) mode = followed.st_mode & 07777;
   auto file = std::make_unique<CReplacementFile>(to, mode);
   while (got > 0) {
     if (!file->Write(std::string_view(buffer, static_cast<size_t>(got)))) return false;

@@ -1,5 +1,7 @@
 #include "update_worker.h"
 
+#include <vector>
+
 #include "client_launch.h"
 #include "common/confined_path.h"
 #include "common/debug_output.h"
@@ -9,8 +11,6 @@
 #include "service/http_client.h"
 #include "update_description.h"
 #include "update_names.h"
-
-#include <vector>
 
 namespace quorvex::update {
 namespace {
@@ -35,15 +35,16 @@ bool Fetch(const UpdateFolders& folders, const std::string& base, const UpdateEn
     return false;
   }
   int last_percent = -1;
-  const bool downloaded = CHttpClient::DownloadToFile(DownloadUrl(base, NormaliseRelativeName(entry.name)),
-                                                      fetched.staged, [&](std::int64_t total, std::int64_t received) {
-                                                        if (total > 0) {
-                                                          const int percent = static_cast<int>(received * 100 / total);
-                                                          if (percent != last_percent) sink.OnProgress(percent, index);
-                                                          last_percent = percent;
-                                                        }
-                                                        return !stop.stop_requested();
-                                                      });
+  const auto progress = [&](std::int64_t total, std::int64_t received) {
+    if (total > 0) {
+      const int percent = static_cast<int>(received * 100 / total);
+      if (percent != last_percent) sink.OnProgress(percent, index);
+      last_percent = percent;
+    }
+    return !stop.stop_requested();
+  };
+  const bool downloaded =
+      CHttpClient::DownloadToFile(DownloadUrl(base, NormaliseRelativeName(entry.name)), fetched.staged, progress);
   if (!downloaded) {
     DebugOutput("update: download of \"" + entry.name + "\" failed\n");
     return false;
