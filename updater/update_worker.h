@@ -1,6 +1,7 @@
 #pragma once
 // The update itself, without any window: read "update.json" of the client's folder, download
-// each listed file into the staging area, check its MD5, install it, start the client again.
+// every listed file into the staging area and check its MD5, install them all as one change
+// (or none, when any of them fails), start the client again.
 // It reports through UpdateSink, which the window implements by posting events to itself.
 
 #include <stop_token>
@@ -10,7 +11,7 @@ namespace quorvex::update {
 
 struct UpdateResult {
   int files = 0;      // the number of files named
-  int installed = 0;  // downloaded, checked and in place
+  int installed = 0;  // in place: all the files named, or 0 when the update failed
   bool client_started = false;
   bool stopped = false;  // a stop request ended the update early; the client was not started
 };

@@ -296,12 +296,18 @@ int RunCheckUpdateCommand(int argc, char**) {
   const UpdateCheckResult result = CheckForUpdate(context.dir(), context.config());
   for (const std::string& name : result.refused)
     std::printf("refused: %s (a name outside the program folder)\n", name.c_str());
+  if (!result.written) {
+    std::fprintf(stderr, "quorvex-cli check-update: %s%s could not be written%s\n", context.dir().c_str(),
+                 kUpdateDescriptionFile, result.update_pending ? "; the updater cannot run without it" : "");
+    for (const std::string& name : result.differing) std::fprintf(stderr, "  differs: %s\n", name.c_str());
+    return kExitFailure;
+  }
   if (!result.update_pending) {
     std::printf("Everything is current.\n");
     return kExitSuccess;
   }
-  std::printf("%zu file(s) differ from the current release (written to %supdate.json):\n", result.differing.size(),
-              context.dir().c_str());
+  std::printf("%zu file(s) differ from the current release (written to %s%s):\n", result.differing.size(),
+              context.dir().c_str(), kUpdateDescriptionFile);
   for (const std::string& name : result.differing) std::printf("  %s\n", name.c_str());
   return kExitSuccess;
 }

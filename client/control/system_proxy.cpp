@@ -35,11 +35,9 @@ bool WriteSaved(const std::string& program_dir, const SavedProxy& saved) {
   Json::Value document(Json::objectValue);
   document["owner"] = saved.owner;
   document["settings"] = saved.settings;
-  // Written beside and renamed over, so a crash never leaves half a record of the user's
-  // settings.
-  const std::string temp = SavedPath(program_dir) + ".tmp";
-  if (WriteFileText(temp, StyledJson(document), 0600) != 1) return false;
-  return std::rename(temp.c_str(), SavedPath(program_dir).c_str()) == 0;
+  // Replaced whole: a record that does not parse is dropped at the next start, and the user's
+  // own settings with it.
+  return WriteFileAtomic(SavedPath(program_dir), StyledJson(document), 0600);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include "common/confined_path.h"
 #include "common/debug_output.h"
 #include "common/files.h"
 #include "common/md5.h"
@@ -10,37 +11,19 @@
 
 namespace quorvex {
 
-bool ConfinedRelativePath(const std::string& listed, std::string& relative) {
-  std::string path = listed;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (path.empty() || path[0] == '/') return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, end - start);
-    if (part == "..") return false;
-    start = end + 1;
-  }
-  if (path.back() == '/') return false;  // a folder, not a file
-  relative = path;
-  return true;
-}
-
 UpdateCheckResult CheckForUpdate(const std::string& program_dir, const CRemoteConfig& config) {
   UpdateCheckResult result;
   Json::Value document(Json::objectValue);
   // std::map keeps the listed paths in ascending order.
   for (const auto& [listed, expected] : config.windows) {
-    std::string relative;
-    if (!ConfinedRelativePath(listed, relative)) {
+    const std::string local = ConfinedPath(program_dir, listed);
+    if (local.empty()) {
       // A name that leaves the program folder must neither create folders outside it nor
       // reach the updater, which would write there.
       DebugOutput("update list: refused name " + listed + "\n");
       result.refused.push_back(listed);
       continue;
     }
-    const std::string local = program_dir + relative;
     CreateFolders(FolderOf(local));
     const std::string computed = Md5FileHex(local);
     if (expected != computed) {
@@ -50,7 +33,9 @@ UpdateCheckResult CheckForUpdate(const std::string& program_dir, const CRemoteCo
     }
   }
   document["downURL"] = config.downloadURL;
-  WriteFileText(program_dir + "update.json", EncryptPayload(StyledJson(document)));
+  // The updater reads this file as it finds it: it is replaced whole or not at all.
+  result.written = WriteFileAtomic(program_dir + kUpdateDescriptionFile, EncryptPayload(StyledJson(document)), 0644);
+  if (!result.written) DebugOutput("update check: update.json could not be written\n");
   return result;
 }
 

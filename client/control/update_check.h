@@ -10,19 +10,21 @@
 
 namespace quorvex {
 
+inline constexpr char kUpdateDescriptionFile[] = "update.json";
+
 struct UpdateCheckResult {
   bool update_pending = false;
+  // "update.json" is on the disk as this check wrote it; without it the updater has nothing to
+  // work from (or an older description).
+  bool written = false;
   std::vector<std::string> differing;  // relative paths as listed, ascending
   std::vector<std::string> refused;    // listed names that would leave the program folder
 };
 
 // Hashes every listed file of `program_dir` (creating the folder that is to hold it), and
-// writes "update.json" on every check. An expected MD5 is compared byte for byte with the
+// writes "update.json" on every check. A listed name that would lead out of `program_dir`
+// is refused (common/confined_path.h). An expected MD5 is compared byte for byte with the
 // 32 lowercase digits computed here; a missing file counts as different.
 UpdateCheckResult CheckForUpdate(const std::string& program_dir, const CRemoteConfig& config);
-
-// A listed relative name as a path under the program folder ("\" and "/" both separate
-// folders); false for an absolute name, an empty one or one with a ".." part.
-bool ConfinedRelativePath(const std::string& listed, std::string& relative);
 
 }  // namespace quorvex

@@ -1,12 +1,12 @@
 #include "service/local_settings.h"
 
-#include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
+#include <string_view>
+
+#include "common/files.h"
 
 namespace quorvex {
 namespace {
@@ -24,23 +24,6 @@ KeyFile Load(const std::string& path) {
   g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error);
   g_clear_error(&error);  // a missing or unreadable file reads as empty
   return file;
-}
-
-bool WritePrivate(const std::string& path, const char* data, size_t length) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, kPrivateFileMode) == 0;  // an older file may have a wider mode
-  while (ok && length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0)
-      ok = false;
-    else {
-      data += written;
-      length -= static_cast<size_t>(written);
-    }
-  }
-  return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
@@ -63,7 +46,8 @@ bool WriteProfileValue(const std::string& path, const char* section, const char*
   gsize length = 0;
   gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
   if (data == nullptr) return false;
-  const bool ok = WritePrivate(path, data, length);
+  // Replaced whole: a file cut short by a power failure would lose the saved account.
+  const bool ok = WriteFileAtomic(path, std::string_view(data, length), kPrivateFileMode);
   g_free(data);
   return ok;
 }

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 
 #include "control/connection_control.h"
+#include "control/update_check.h"
 #include "main_layout.h"
 #include "main_wnd.h"
 #include "message_box.h"
@@ -165,9 +166,20 @@ void CMainWnd::BuildClickTable() {
 }
 
 void CMainWnd::StartUpdater() {
+  // The updater works only from "update.json": it is written again now, so that the updater
+  // never starts on a description that a failed write left missing or out of date.
+  if (!CheckForUpdate(dir_, config_).written) {
+    ShowMessageBox(
+        nullptr,
+        QStringLiteral("Unable to update, the update information could not be written to the program folder！"));
+    return;
+  }
   const QString program = QString::fromStdString(dir_ + "quorvex-update");
-  if (!QProcess::startDetached(program, {}, QString::fromStdString(dir_)))
+  if (!QProcess::startDetached(program, {}, QString::fromStdString(dir_))) {
+    // Nothing would start the client again: it stays.
     ShowMessageBox(nullptr, QStringLiteral("Unable to update, please check if the update program exists！"));
+    return;
+  }
   QCoreApplication::postEvent(this, new QEvent(UM_EXIT_CLIENT));
 }
 

@@ -9,39 +9,45 @@
 #include <memory>
 
 #include "common/debug_output.h"
+#include "write_all.h"
 
 namespace quorvex {
 namespace {
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+using detail::WriteAll;
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
+enum class ReadOutcome { kRead, kNotOpened, kFailed };
+
+ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  File file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return ReadOutcome::kNotOpened;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+  if (std::ferror(file.get())) {
+    bytes.clear();
+    return ReadOutcome::kFailed;
   }
-  return true;
+  return ReadOutcome::kRead;
 }
 
 }  // namespace
 
+bool ReadFileBytes(const std::string& path, std::string& bytes) { return ReadWhole(path, bytes) == ReadOutcome::kRead; }
+
 std::string ReadFileText(const std::string& path) {
-  File file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    DebugOutput("文件打开失败\n");
-    return {};
-  }
   std::string text;
-  char chunk[4096];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-  if (std::ferror(file.get())) {
-    DebugOutput("文件读写异常\n");
-    return {};
+  switch (ReadWhole(path, text)) {
+    case ReadOutcome::kNotOpened:
+      DebugOutput("文件打开失败\n");
+      return {};
+    case ReadOutcome::kFailed:
+      DebugOutput("文件读写异常\n");
+      return {};
+    case ReadOutcome::kRead:
+      break;
   }
   const size_t zero = text.find('\0');
   if (zero != std::string::npos) text.resize(zero);
@@ -56,14 +62,20 @@ int WriteFileText(const std::string& path, std::string_view bytes, unsigned mode
   return ::close(fd) == 0 && written ? 1 : 0;
 }
 
-bool CreateFolders(const std::string& path) {
+bool CreateFolders(const std::string& path, std::vector<std::string>* made) {
   if (path.empty()) return false;
   std::string partial;
   size_t start = 0;
   while (start <= path.size()) {
     const size_t slash = path.find('/', start);
     partial = path.substr(0, slash == std::string::npos ? path.size() : slash);
-    if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (!partial.empty()) {
+      if (::mkdir(partial.c_str(), 0755) == 0) {
+        if (made != nullptr) made->push_back(partial);
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
@@ -88,13 +100,8 @@ bool FolderExists(const std::string& path) {
 bool DeleteFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-  File in(std::fopen(from.c_str(), "rb"), &std::fclose);
-  if (!in) return false;
   std::string bytes;
-  char chunk[4096];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) bytes.append(chunk, got);
-  if (std::ferror(in.get())) return false;
+  if (!ReadFileBytes(from, bytes)) return false;
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes);

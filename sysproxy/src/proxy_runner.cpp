@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "child_launcher.h"
+#include "common/files.h"
 #include "pac_server.h"
 #include "run_folder.h"
 
@@ -125,12 +125,7 @@ void StopLocked(ProxyState& state) {
   state.proxy = RunningProxy();
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  return !file.fail();
-}
+bool WriteFile(const std::string& path, const std::string& text) { return WriteFileText(path, text) == 1; }
 
 bool WaitUntilListening(pid_t pid, const Endpoint& endpoint) {
   auto deadline = Clock::now() + kListenWait;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/files.h"
 #include "proxy_runner.h"
 #include "sysproxy/desktop_proxy.h"
 #include "sysproxy/sysproxy.h"
@@ -15,12 +16,7 @@ constexpr int kAutoMode = 1;
 
 std::string Text(const char* value) { return value != nullptr ? value : ""; }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
+bool ReadFile(const std::string& path, std::string& text) { return ReadFileBytes(path, text); }
 
 // The PAC text the desktop gets, naming the running proxy (the shipped file names
 // 127.0.0.1:1881). "" when there is no PAC file to read.

@@ -9,23 +9,12 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "folder_fixture.h"
 
 namespace quorvex {
 namespace {
 
-class FilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() / ("files_test_" + std::to_string(::getpid()) + "_" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-  std::filesystem::path folder_;
-};
+using FilesTest = test::FolderTest;
 
 TEST_F(FilesTest, WriteReturnCodes) {
   EXPECT_EQ(WriteFileText(Path("a.txt"), ""), -1);
@@ -49,9 +38,26 @@ TEST_F(FilesTest, ReadStopsAtZeroByteAndMissingFileIsEmpty) {
   EXPECT_EQ(ReadFileText(Path("none")), "");
 }
 
+TEST_F(FilesTest, ReadBytesKeepsZeroBytesAndTellsAnEmptyFileFromAMissingOne) {
+  std::ofstream(Path("z.bin"), std::ios::binary) << std::string("ab\0cd", 5);
+  std::ofstream(Path("empty"), std::ios::binary).close();
+  std::string bytes = "stale";
+  EXPECT_TRUE(ReadFileBytes(Path("z.bin"), bytes));
+  EXPECT_EQ(bytes, std::string("ab\0cd", 5));
+  EXPECT_TRUE(ReadFileBytes(Path("empty"), bytes));
+  EXPECT_EQ(bytes, "");
+  bytes = "stale";
+  EXPECT_FALSE(ReadFileBytes(Path("none"), bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(ReadFileBytes(Root(), bytes)) << "a folder is no file";
+}
+
 TEST_F(FilesTest, CreateFoldersMakesEveryLevel) {
-  EXPECT_TRUE(CreateFolders(Path("x/y/z")));
+  ASSERT_TRUE(CreateFolders(Path("x")));
+  std::vector<std::string> made;
+  EXPECT_TRUE(CreateFolders(Path("x/y/z"), &made));
   EXPECT_TRUE(FolderExists(Path("x/y/z")));
+  EXPECT_EQ(made, (std::vector<std::string>{Path("x/y"), Path("x/y/z")})) << "only the new ones, outermost first";
   EXPECT_TRUE(CreateFolders(Path("x/y/z/")));
   EXPECT_FALSE(FileExists(Path("x/y/z")));
 }

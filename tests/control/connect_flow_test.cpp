@@ -356,6 +356,12 @@ TEST_F(ConnectFlow, CheckUpdateListsTheFilesThatDiffer) {
   ASSERT_EQ(install.Cli("check-update", &output), 0) << output;
   EXPECT_NE(output.find("differ from the current release"), std::string::npos) << output;
   EXPECT_TRUE(FileExists(install.dir() + "update.json"));
+  // A folder in its place: the description cannot be written, and the command says so.
+  ASSERT_TRUE(DeleteFileAt(install.dir() + "update.json"));
+  ASSERT_TRUE(CreateFolders(install.dir() + "update.json/"));
+  EXPECT_EQ(install.Cli("check-update", &output), 1) << output;
+  EXPECT_NE(output.find("update.json could not be written"), std::string::npos) << output;
+  EXPECT_EQ(output.find("written to"), std::string::npos) << output;
 }
 
 // Accounts whose answers are not what the client expects, and one whose disconnect is refused.

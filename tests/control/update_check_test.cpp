@@ -4,6 +4,7 @@
 #include "control/update_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/files.h"
 #include "common/md5.h"
@@ -77,31 +78,29 @@ TEST_F(UpdateCheckTest, NamesOutsideTheProgramFolderAreRefused) {
   EXPECT_EQ(UpdateJson().size(), 2u);  // downURL and quorvex
 }
 
-TEST(ConfinedRelativePath, Table) {
-  const struct {
-    const char* listed;
-    bool confined;
-    const char* relative;
-  } cases[] = {
-      {"quorvex", true, "quorvex"},
-      {"lib\\x\\data.bin", true, "lib/x/data.bin"},
-      {"lib/y/data.bin", true, "lib/y/data.bin"},
-      {"a..b/c", true, "a..b/c"},
-      {"", false, ""},
-      {"/etc/passwd", false, ""},
-      {"\\etc\\passwd", false, ""},
-      {"../escape", false, ""},
-      {"lib/../../escape", false, ""},
-      {"lib\\..", false, ""},
-      {"lib/", false, ""},
-  };
-  for (const auto& c : cases) {
-    std::string relative;
-    EXPECT_EQ(ConfinedRelativePath(c.listed, relative), c.confined) << c.listed;
-    if (c.confined) {
-      EXPECT_EQ(relative, c.relative) << c.listed;
-    }
-  }
+// A folder through a symbolic link out of the program folder: the check neither hashes there
+// nor creates folders there.
+TEST_F(UpdateCheckTest, LinksOutOfTheProgramFolderAreRefused) {
+  test::TempFolder outside("update-outside");
+  ASSERT_EQ(::symlink(outside.Path().c_str(), (dir_.Path() + "out").c_str()), 0);
+  config_.windows = {{"out/made/x.bin", Md5Hex("x")}, {"quorvex", Md5Hex("client v2")}};
+  const UpdateCheckResult result = CheckForUpdate(dir_.Path(), config_);
+  EXPECT_EQ(result.refused, std::vector<std::string>{"out/made/x.bin"});
+  EXPECT_FALSE(result.update_pending);
+  EXPECT_FALSE(FolderExists(outside.Path() + "made"));
+}
+
+// "update.json" that cannot be replaced (a folder in its place) is reported, and what was
+// there stays.
+TEST_F(UpdateCheckTest, AFailedWriteIsReported) {
+  config_.windows = {{"quorvex", Md5Hex("client v3")}};
+  EXPECT_TRUE(CheckForUpdate(dir_.Path(), config_).written);
+  ASSERT_TRUE(DeleteFileAt(dir_.Path() + "update.json"));
+  ASSERT_TRUE(CreateFolders(dir_.Path() + "update.json/"));
+  const UpdateCheckResult result = CheckForUpdate(dir_.Path(), config_);
+  EXPECT_FALSE(result.written);
+  EXPECT_TRUE(result.update_pending);
+  EXPECT_TRUE(FolderExists(dir_.Path() + "update.json"));
 }
 
 }  // namespace

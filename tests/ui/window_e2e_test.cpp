@@ -368,28 +368,45 @@ class WindowE2eTest : public QObject {
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QStringLiteral(" | "))));
   }
 
-  // The update prompt: "Cancel" closes it; "Update" starts quorvex-update of the program
-  // folder and ends the client, or says that it cannot and ends the client all the same.
+  // The update prompt's "Update": with the updater in place it starts quorvex-update of the
+  // program folder and ends the client. When the updater cannot start, or "update.json" cannot
+  // be written for it, the client says so and stays: nothing would start it again.
   void updatePromptButtons() {
-    for (const bool with_updater : {true, false}) {
+    const struct {
+      const char* what;
+      bool with_updater;
+      bool description_writable;
+      const char* box;  // "" = none
+    } cases[] = {
+        {"updater starts", true, true, ""},
+        {"no updater", false, true, "Unable to update, please check if the update program exists！"},
+        {"update.json cannot be written", true, false,
+         "Unable to update, the update information could not be written to the program folder！"},
+    };
+    for (const auto& c : cases) {
+      qInfo() << c.what;
       quorvex::test::ClientInstall install(world_);
       const std::string marker = install.dir() + "updater-started";
-      if (with_updater) {
+      if (c.with_updater) {
         QVERIFY(quorvex::WriteFileText(install.dir() + "quorvex-update", "#!/bin/sh\ntouch \"" + marker + "\"\n",
                                        0755) == 1);
       }
+      // A folder in its place: no write or rename can make it the description.
+      if (!c.description_writable) QVERIFY(quorvex::CreateFolders(install.dir() + "update.json/"));
       BoxAnswerer boxes;
       auto window = OpenWindow(install);
       QTRY_COMPARE_WITH_TIMEOUT(PageOf(window.get()), quorvex::ui::kPageUpdate, kRequestWaitMs);
       QVERIFY(window->update_pending());
       QVERIFY(Click(window.get(), "update_sure"));
-      QTRY_VERIFY(!window->isVisible());  // the exit sequence ran
-      if (with_updater) {
+      if (*c.box == '\0') {
+        QTRY_VERIFY(!window->isVisible());  // the exit sequence ran
         QTRY_VERIFY_WITH_TIMEOUT(quorvex::FileExists(marker), kRequestWaitMs);
         QVERIFY(boxes.texts.isEmpty());
       } else {
-        QCOMPARE(boxes.texts,
-                 QStringList{QStringLiteral("Unable to update, please check if the update program exists！")});
+        QCOMPARE(boxes.texts, QStringList{QString::fromUtf8(c.box)});
+        QCoreApplication::processEvents();
+        QVERIFY(window->isVisible());
+        QVERIFY(!quorvex::FileExists(marker));
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "common/md5.h"
@@ -114,31 +115,72 @@ class UpdaterEndToEnd : public ::testing::Test {
   ClientFolder client_;
 };
 
-// One file installed; one absent on the server (404) and one with a wrong MD5 left alone.
-TEST_F(UpdaterEndToEnd, InstallsOnlyTheFileThatArrivesWhole) {
-  const std::string program = "#!/bin/sh\necho new release\n";
-  Publish("bin/tool", program);
-  Publish("wrong.dat", "served bytes");
-  fs::create_directory(client_.Path() + "bin");
-  WriteFile(client_.Path() + "bin/tool", "#!/bin/sh\necho old release\n", 0755);
-  WriteFile(client_.Path() + "wrong.dat", "old wrong");
-  WriteFile(client_.Path() + "absent.dat", "old absent");
-  client_.WriteDescription(DownloadBase(), {{"bin/tool", Md5Hex(program)},
-                                            {"wrong.dat", Md5Hex("the bytes the release should have")},
-                                            {"absent.dat", Md5Hex("anything")}});
-  const std::set<std::string> before = Entries(client_.Path());
+// Every entry below `folder` with its bytes ("<folder>" for a folder), but for what the updater
+// and the stand-in client leave there themselves.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const std::string& name : Entries(folder)) {
+    if (name == "client-started" || name == "quorvex-update") continue;
+    const std::string path = folder + name;
+    entries[name] = fs::is_directory(path) ? "<folder>" : ReadFile(path) + " mode " + std::to_string(FileMode(path));
+  }
+  return entries;
+}
 
-  EXPECT_EQ(RunUpdater(), 0);
-  EXPECT_EQ(ReadFile(client_.Path() + "bin/tool"), program);
-  EXPECT_EQ(FileMode(client_.Path() + "bin/tool"), 0755u) << "a replaced program stays executable";
-  EXPECT_EQ(ReadFile(client_.Path() + "wrong.dat"), "old wrong");
-  EXPECT_EQ(ReadFile(client_.Path() + "absent.dat"), "old absent");
-  std::set<std::string> after = Entries(client_.Path());
-  after.erase("client-started");
-  after.erase("quorvex-update");
-  EXPECT_EQ(after, before) << "no file other than the installed one changed name or appeared";
-  ASSERT_TRUE(client_.WaitForClientStart());
-  EXPECT_EQ(client_.ClientStarts(), "0\n");
+// A release of three files, of which the second (in the order they are fetched) fails in a
+// different way in each row: then none is installed, the client's folder keeps every byte of
+// the old release, and the client is started all the same.
+TEST_F(UpdaterEndToEnd, ThreeFilesAreInstalledAllOrNone) {
+  TestFileServer server;
+  const std::string tool = "#!/bin/sh\necho new release\n", engine = "new engine library", font = "new font";
+  server.Put("bin/tool", tool);
+  server.Put("font.dat", font);
+  const struct {
+    const char* what;
+    bool served;           // the second file is on the server (else 404)
+    bool right_md5;        // its MD5 in the description is that of the served bytes
+    bool folder_in_place;  // a folder stands where it goes
+    bool installed;
+  } cases[] = {
+      {"all good", true, true, false, true},
+      {"second is 404", false, true, false, false},
+      {"second has a wrong MD5", true, false, false, false},
+      {"a folder where the second goes", true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClientFolder client;
+    TempFolder data_home("xdg");
+    if (c.served)
+      server.Put("engine/liblinks.so", engine);
+    else
+      server.Remove("engine/liblinks.so");
+    fs::create_directory(client.Path() + "bin");
+    WriteFile(client.Path() + "bin/tool", "#!/bin/sh\necho old release\n", 0755);
+    WriteFile(client.Path() + "font.dat", "old font", 0600);
+    if (c.folder_in_place) {
+      fs::create_directories(client.Path() + "engine/liblinks.so");
+      WriteFile(client.Path() + "engine/liblinks.so/kept", "a file in that folder");
+    }
+    client.WriteDescription(server.Base() + "/files/",
+                            {{"bin/tool", Md5Hex(tool)},
+                             {"engine/liblinks.so", Md5Hex(c.right_md5 ? engine : "other bytes")},
+                             {"font.dat", Md5Hex(font)}});
+    const std::map<std::string, std::string> before = Snapshot(client.Path());
+
+    EXPECT_EQ(UpdaterProcess(client, data_home.Path()).Run(), 0);
+    if (c.installed) {
+      EXPECT_EQ(ReadFile(client.Path() + "bin/tool"), tool);
+      EXPECT_EQ(FileMode(client.Path() + "bin/tool"), 0755u);
+      EXPECT_EQ(ReadFile(client.Path() + "engine/liblinks.so"), engine);
+      EXPECT_EQ(ReadFile(client.Path() + "font.dat"), font);
+      EXPECT_EQ(FileMode(client.Path() + "font.dat"), 0600u);
+    } else {
+      EXPECT_EQ(Snapshot(client.Path()), before);
+    }
+    ASSERT_TRUE(client.WaitForClientStart());
+    EXPECT_EQ(client.ClientStarts(), "0\n");
+  }
 }
 
 // A server whose certificate the trusted authorities did not sign delivers nothing.
@@ -190,7 +232,8 @@ TEST_F(UpdaterEndToEnd, FolderPartsCreateTheirFolders) {
   EXPECT_TRUE(client_.WaitForClientStart());
 }
 
-// Names that lead out of the client's folder install nothing there; the others go on.
+// A name that leads out of the client's folder fails the update: nothing is written outside
+// it, and nothing inside either, since the release would be incomplete.
 TEST_F(UpdaterEndToEnd, NamesOutsideTheFolderAreRefused) {
   TempFolder outside("outside");
   ASSERT_EQ(::symlink(outside.Path().c_str(), (client_.Path() + "out").c_str()), 0);
@@ -198,19 +241,17 @@ TEST_F(UpdaterEndToEnd, NamesOutsideTheFolderAreRefused) {
   Publish("out/evil.bin", "evil");
   Publish("escape", "evil");
   const std::string absolute = outside.Path() + "abs.bin";
-  client_.WriteDescription(DownloadBase(), {{"../escape", Md5Hex("evil")},
-                                            {"..\\escape", Md5Hex("evil")},
-                                            {absolute, Md5Hex("evil")},
-                                            {"out/evil.bin", Md5Hex("evil")},
-                                            {"fine.bin", Md5Hex("fine")}});
-
-  EXPECT_EQ(RunUpdater(), 0);
-  EXPECT_EQ(ReadFile(client_.Path() + "fine.bin"), "fine");
-  EXPECT_TRUE(Entries(outside.Path()).empty());
-  EXPECT_FALSE(fs::exists(client_.Path() + "../escape"));
-  EXPECT_FALSE(fs::exists(data_home_.Path() + "Quorvex/escape"));
-  EXPECT_EQ(Entries(Staging()), std::set<std::string>{"fine.bin"});
-  EXPECT_TRUE(client_.WaitForClientStart());
+  for (const std::string& name :
+       {std::string("../escape"), std::string("..\\escape"), absolute, std::string("out/evil.bin")}) {
+    SCOPED_TRACE(name);
+    client_.WriteDescription(DownloadBase(), {{name, Md5Hex("evil")}, {"fine.bin", Md5Hex("fine")}});
+    EXPECT_EQ(RunUpdater(), 0);
+    EXPECT_FALSE(fs::exists(client_.Path() + "fine.bin"));
+    EXPECT_TRUE(Entries(outside.Path()).empty());
+    EXPECT_FALSE(fs::exists(client_.Path() + "../escape"));
+    EXPECT_FALSE(fs::exists(data_home_.Path() + "Quorvex/escape"));
+    EXPECT_TRUE(client_.WaitForClientStart());
+  }
 }
 
 // Killed in the middle of a large download: the old program is whole and executable; the

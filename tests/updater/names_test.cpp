@@ -1,62 +1,11 @@
-// Names from "update.json" are outside input: they must stay inside their folder.
+// Where the files named in "update.json" are fetched from and where they wait.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "common/files.h"
 #include "test_support.h"
 #include "update_names.h"
 
 namespace quorvex::update {
 namespace {
-
-TEST(UpdateNames, NormalisedOrRefused) {
-  const struct {
-    const char* name;
-    const char* normalised;  // "" = refused
-  } cases[] = {
-      {"quorvex", "quorvex"},
-      {"lib/x/data.bin", "lib/x/data.bin"},
-      {"lib\\y\\data.bin", "lib/y/data.bin"},
-      {"font\\RobotoRegular.ttf", "font/RobotoRegular.ttf"},
-      {"./a//b/./c.txt", "a/b/c.txt"},
-      {"a.b..c", "a.b..c"},  // dots inside a part are a name, not a parent
-      {"../escape", ""},
-      {"..\\escape", ""},
-      {"lib/../../escape", ""},
-      {"lib/..", ""},
-      {"/tmp/abs", ""},
-      {"\\tmp\\abs", ""},
-      {"C:\\Windows\\x.dll", ""},
-      {"c:x.dll", ""},
-      {"lib/", ""},
-      {"", ""},
-      {".", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NormaliseName(c.name), c.normalised) << '"' << c.name << '"';
-}
-
-TEST(UpdateNames, ConfinedThroughSymbolicLinks) {
-  test::TempFolder root("root");
-  test::TempFolder outside("outside");
-  ASSERT_TRUE(CreateFolders(root.Path() + "lib/inner"));
-  ASSERT_EQ(::symlink(outside.Path().c_str(), (root.Path() + "out").c_str()), 0);
-  ASSERT_EQ(::symlink((outside.Path() + "file.bin").c_str(), (root.Path() + "file-link").c_str()), 0);
-  ASSERT_EQ(::symlink((root.Path() + "lib/inner").c_str(), (root.Path() + "in").c_str()), 0);
-  ASSERT_EQ(::symlink("loop", (root.Path() + "loop").c_str()), 0);
-  const struct {
-    const char* relative;
-    bool inside;
-  } cases[] = {
-      {"new/folder/file.bin", true},  {"lib/inner/file.bin", true}, {"in/file.bin", true},    {"out/file.bin", false},
-      {"out/deeper/file.bin", false}, {"file-link", false},         {"loop/file.bin", false},
-  };
-  for (const auto& c : cases) {
-    const std::string path = ConfinedPath(root.Path(), c.relative);
-    EXPECT_EQ(path, c.inside ? root.Path() + c.relative : std::string()) << c.relative;
-  }
-  // The root itself is not a file of it.
-  EXPECT_EQ(ConfinedPath(root.Path(), ""), "");
-}
 
 TEST(UpdateNames, DownloadUrlAndScheme) {
   EXPECT_EQ(DownloadUrl("https://h/dl/", "lib/y/data.bin"), "https://h/dl/lib/y/data.bin");

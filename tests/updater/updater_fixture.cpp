@@ -123,6 +123,11 @@ void TestFileServer::Put(const std::string& name, const std::string& bytes) {
   files_[name] = bytes;
 }
 
+void TestFileServer::Remove(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  files_.erase(name);
+}
+
 void TestFileServer::Release() {
   {
     std::lock_guard lock(mutex_);

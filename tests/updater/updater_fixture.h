@@ -63,6 +63,7 @@ class TestFileServer {
   TestFileServer();
   ~TestFileServer();
   void Put(const std::string& name, const std::string& bytes);
+  void Remove(const std::string& name);  // then /files/NAME answers 404
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   void Release();
 

@@ -122,8 +122,8 @@ TEST_F(UpdateWorker, BadDescriptionsDownloadNothingAndStartTheClient) {
   }
 }
 
-// A member whose hash is not a string fails alone; the others are installed.
-TEST_F(UpdateWorker, MembersThatAreNotStringsFailAlone) {
+// A member whose hash is not a string fails the update: not even the good file is installed.
+TEST_F(UpdateWorker, MembersThatAreNotStringsFailTheUpdate) {
   server_.Put("good.bin", "good");
   server_.Put("number.bin", "n");
   server_.Put("object.bin", "o");
@@ -132,10 +132,10 @@ TEST_F(UpdateWorker, MembersThatAreNotStringsFailAlone) {
                                  R"(", "number.bin": 5, "object.bin": {"md5": "x"}, "null.bin": null})"));
   const UpdateResult result = Run();
   EXPECT_EQ(result.files, 4);
-  EXPECT_EQ(result.installed, 1);
-  EXPECT_EQ(ReadFile(client_.Path() + "good.bin"), "good");
-  for (const char* refused : {"number.bin", "object.bin", "null.bin"})
-    EXPECT_FALSE(std::filesystem::exists(client_.Path() + refused)) << refused;
+  EXPECT_EQ(result.installed, 0);
+  for (const char* name : {"good.bin", "number.bin", "object.bin", "null.bin"})
+    EXPECT_FALSE(std::filesystem::exists(client_.Path() + name)) << name;
+  EXPECT_TRUE(result.client_started);
   EXPECT_TRUE(client_.WaitForClientStart());
 }
 
