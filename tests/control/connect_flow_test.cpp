@@ -233,7 +233,9 @@ TEST_F(ConnectFlow, DesktopThatCannotBeSwitchedEndsTheConnect) {
     test::SetUsersOwnProxy();
     const std::string before = test::DesktopProxyDump();
     ASSERT_TRUE(install.SignIn());
-    if (c.without_pac) ASSERT_TRUE(DeleteFileAt(install.dir() + "bak.pac"));
+    if (c.without_pac) {
+      ASSERT_TRUE(DeleteFileAt(install.dir() + "bak.pac"));
+    }
     ChildProcess connect;
     {
       std::vector<std::unique_ptr<test::ScopedEnv>> schemas;
