@@ -320,6 +320,33 @@ TEST_F(ConnectFlow, FailedRestoreKeepsTheTunnelUntilItSucceeds) {
   EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
 }
 
+// A mode switch takes its turn with connects and disconnects: one made while the connect is
+// under way reaches the desktop once the tunnel is up; one made while the tunnel goes down
+// leaves the user's settings restored.
+TEST_F(ConnectFlow, ModeSwitchesTakeTurnsWithConnectAndDisconnect) {
+  ClientInstall install(world_);
+  ASSERT_TRUE(BindEngine(install.dir()));
+  bound::InitializeSS(install.dir());
+  Outcomes outcomes;
+  CConnectionControl control(install.dir(), outcomes.Sink(), CreateDesktopProxy(), "test");
+  control.SetAccount(test::kPremiumEmail, "demo-premium-1");
+  control.SetConnectUrl(world_.service().Url("/api/connect"));
+  test::SetUsersOwnProxy();
+  const std::string before = test::DesktopProxyDump();
+
+  control.StartConnectWorker(kActionConnect, "101");
+  control.SetGlobalMode(false);
+  ASSERT_EQ(outcomes.Next(), kTunnelUp);
+  control.WaitForWorkers();
+  EXPECT_EQ(test::Gsetting("org.gnome.system.proxy", "mode"), "'auto'");
+
+  control.StartConnectWorker(kActionDisconnect, "101");
+  control.SetGlobalMode(true);
+  EXPECT_EQ(outcomes.Next(), kTunnelDown);
+  control.WaitForWorkers();
+  EXPECT_EQ(test::DesktopProxyDump(), before);
+}
+
 // However the terminal ends a connect, the tunnel goes down: the user's settings come back and
 // no core stays on the port.
 TEST_F(ConnectFlow, EverySignalThatEndsConnectSwitchesTheTunnelOff) {
