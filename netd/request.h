@@ -1,0 +1,69 @@
+#pragma once
+// The requests quorvex-netd accepts on its UNIX socket: one line each, ASCII, a verb and
+// then key=value fields separated by single spaces, at most kMaxRequestBytes with its
+// line feed. Every field is checked here; what passes holds only integers, IPv4 addresses
+// and an interface name of a fixed character set, so nothing from a request can change
+// what a ruleset, a command line or a path means.
+//
+//   up port=P server=A.B.C.D:P [lan=0|1] [block=0|1] [tun=NAME]
+//   down | restore | status | bypass addr=A.B.C.D
+//
+// Answers are one line too: "ok[ key=value...]" or "error TEXT".
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace netd {
+
+inline constexpr size_t kMaxRequestBytes = 256;
+// An interface name fits the kernel's IFNAMSIZ (16) with its terminating zero.
+inline constexpr size_t kMaxInterfaceNameLength = 15;
+inline constexpr const char* kDefaultTunName = "quorvex0";
+
+enum class Verb { Up, Down, Restore, Status, Bypass };
+
+struct Request {
+  Verb verb = Verb::Status;
+  // up: where the machine's TCP connections are redirected (a listener of the user's).
+  uint16_t redirectPort = 0;
+  // up: the tunnel server, whose connections leave the machine directly. Network order.
+  uint32_t serverAddress = 0;
+  uint16_t serverPort = 0;
+  bool allowLan = true;
+  bool blockWhenDown = false;
+  std::string tunName = kDefaultTunName;
+  // bypass: a destination that leaves through the physical network. Network order.
+  uint32_t bypassAddress = 0;
+};
+
+// Parses one request line (without its line feed). False with a fixed English *error
+// that never repeats the request's bytes.
+bool ParseRequest(std::string_view line, Request* request, std::string* error);
+
+// The line for `request` (without line feed), as ParseRequest reads it back.
+std::string FormatRequest(const Request& request);
+
+// Interface names: 1..15 of [A-Za-z0-9_-.], not "." or "..".
+bool IsValidInterfaceName(std::string_view name);
+
+// Dotted text of an address in network order.
+std::string AddressText(uint32_t address);
+
+// Splits a byte stream into request lines. A line longer than kMaxRequestBytes, or a
+// zero byte, poisons the reader: the connection is to be answered with an error and closed.
+class LineReader {
+ public:
+  // Appends received bytes.
+  void Feed(const char* data, size_t length);
+  // Moves the next complete line (without line feed) into *line; false when none is there.
+  bool Next(std::string* line);
+  bool Overflowed() const { return overflowed_; }
+
+ private:
+  std::string pending_;
+  bool overflowed_ = false;
+};
+
+}  // namespace netd

@@ -1,0 +1,34 @@
+#pragma once
+// The helper's decisions, one request line at a time: who may ask, which connection owns
+// the running mode, and what each verb does. A mode belongs to the connection that set it
+// up and ends when that connection closes, so a killed client gives the network back.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "network_control.h"
+#include "peer_access.h"
+#include "request.h"
+
+namespace netd {
+
+class RequestHandler {
+ public:
+  RequestHandler(NetworkControl& control, AccessPolicy policy) : control_(control), policy_(std::move(policy)) {}
+  // The answer line (without line feed) to one request line of connection `connection`.
+  std::string Handle(int connection, const PeerIdentity& peer, std::string_view line);
+  // The connection closed: a mode it owns is taken down; a kill switch it asked for holds.
+  void Closed(int connection);
+  // The helper ends: the same as the owner closing.
+  void Shutdown();
+  bool Active() const { return owner_.has_value(); }
+
+ private:
+  NetworkControl& control_;
+  AccessPolicy policy_;
+  std::optional<int> owner_;
+  Request active_;
+};
+
+}  // namespace netd

@@ -1,0 +1,110 @@
+#include "ruleset.h"
+
+#include <arpa/inet.h>
+
+namespace netd {
+namespace {
+
+std::string SubnetText(const Subnet& subnet) {
+  return AddressText(subnet.address) + "/" + std::to_string(subnet.prefixLength);
+}
+
+std::string LocalNetworkSet(const std::vector<Subnet>& localNetworks) {
+  std::string text = "  set lan4 { type ipv4_addr; flags interval; auto-merge;";
+  if (!localNetworks.empty()) {
+    text += " elements = { ";
+    for (size_t i = 0; i < localNetworks.size(); ++i) text += (i ? ", " : "") + SubnetText(localNetworks[i]);
+    text += " };";
+  }
+  return text + " }\n";
+}
+
+// Destinations that never enter the tunnel, as "return" rules of a capture chain.
+std::string LeftOut(const Request& up, const char* protocol) {
+  const std::string server = AddressText(up.serverAddress);
+  std::string text;
+  text += "    oif \"lo\" return\n";
+  text += "    ip daddr 127.0.0.0/8 return\n";
+  text += "    ip daddr " + server + " " + protocol + " dport " + std::to_string(up.serverPort) + " return\n";
+  text += "    fib daddr type { local, broadcast, multicast } return\n";
+  if (up.allowLan) text += "    ip daddr @lan4 return\n";
+  text += "    ip daddr @bypass4 return\n";
+  return text;
+}
+
+}  // namespace
+
+std::string ModeRuleset(const Request& up, const std::vector<Subnet>& localNetworks) {
+  const std::string port = std::to_string(up.redirectPort);
+  std::string text = TableRemoval(kModeTable);
+  text += std::string("table inet ") + kModeTable + " {\n";
+  text += LocalNetworkSet(localNetworks);
+  text += "  set bypass4 { type ipv4_addr; size 4096; }\n";
+  // TCP: the kernel keeps the original destination for SO_ORIGINAL_DST.
+  text += "  chain capture_tcp {\n" + LeftOut(up, "tcp") + "    meta l4proto tcp redirect to :" + port + "\n  }\n";
+  text += "  chain nat_output {\n    type nat hook output priority -100; policy accept;\n";
+  text += "    meta nfproto ipv4 meta l4proto tcp jump capture_tcp\n  }\n";
+  // UDP: DHCP stays on the wire; the rest is marked and re-routed into the TUN device.
+  text += "  chain capture_udp {\n" + LeftOut(up, "udp") + "    udp dport { 67, 68 } return\n";
+  text += "    meta mark set " + std::to_string(kUdpMark) + "\n  }\n";
+  text += "  chain route_output {\n    type route hook output priority -150; policy accept;\n";
+  text += "    meta nfproto ipv4 meta l4proto udp jump capture_udp\n  }\n";
+  // Replies written into the TUN device carry the mark too, so the reverse-path check
+  // (src_valid_mark on the device) finds them on the route their requests took.
+  text += "  chain mark_replies {\n    type filter hook prerouting priority -150; policy accept;\n";
+  text += "    iifname \"" + up.tunName + "\" meta mark set " + std::to_string(kUdpMark) + "\n  }\n";
+  // IPv6 cannot be carried: refused at once, so programs fall back to IPv4 without waiting.
+  text += "  chain refuse_ipv6 {\n    type filter hook output priority 0; policy accept;\n";
+  text += "    meta nfproto != ipv6 return\n";
+  text += "    oif \"lo\" return\n";
+  text += "    icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } return\n";
+  if (up.allowLan) text += "    ip6 daddr { fe80::/10, ff00::/8 } return\n";
+  text += "    udp dport 547 return\n";
+  text += "    meta l4proto tcp reject with tcp reset\n";
+  text += "    reject with icmpx type admin-prohibited\n  }\n";
+  text += "}\n";
+  return text;
+}
+
+std::string BlockRuleset(const Request& up, const std::vector<Subnet>& localNetworks) {
+  const std::string server = AddressText(up.serverAddress);
+  const std::string serverPort = std::to_string(up.serverPort);
+  std::string text = TableRemoval(kBlockTable);
+  text += std::string("table inet ") + kBlockTable + " {\n";
+  text += LocalNetworkSet(localNetworks);
+  // After the mode's chains: what they redirected now leaves by loopback or the TUN device.
+  text += "  chain block_output {\n    type filter hook output priority 10; policy drop;\n";
+  text += "    oif \"lo\" accept\n";
+  text += "    meta mark " + std::to_string(kUdpMark) + " oifname \"" + up.tunName + "\" accept\n";
+  text += "    ip daddr " + server + " tcp dport " + serverPort + " accept\n";
+  text += "    ip daddr " + server + " udp dport " + serverPort + " accept\n";
+  text += "    udp dport { 67, 68 } accept\n";
+  text += "    icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } accept\n";
+  if (up.allowLan) {
+    text += "    ip daddr @lan4 accept\n";
+    text += "    fib daddr type { broadcast, multicast } accept\n";
+    text += "    ip6 daddr { fe80::/10, ff00::/8 } accept\n";
+  }
+  text += "    meta l4proto tcp reject with tcp reset\n";
+  text += "    reject with icmpx type admin-prohibited\n  }\n";
+  text += "}\n";
+  return text;
+}
+
+std::string LocalNetworksUpdate(const char* table, const std::vector<Subnet>& localNetworks) {
+  std::string text = std::string("flush set inet ") + table + " lan4\n";
+  if (localNetworks.empty()) return text;
+  text += std::string("add element inet ") + table + " lan4 { ";
+  for (size_t i = 0; i < localNetworks.size(); ++i) text += (i ? ", " : "") + SubnetText(localNetworks[i]);
+  return text + " }\n";
+}
+
+std::string BypassAddition(uint32_t address) {
+  return std::string("add element inet ") + kModeTable + " bypass4 { " + AddressText(address) + " }\n";
+}
+
+std::string TableRemoval(const char* table) {
+  return std::string("add table inet ") + table + "\ndelete table inet " + table + "\n";
+}
+
+}  // namespace netd
