@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -48,11 +47,6 @@ void SendLine(int fd, const std::string& line) {
 }
 
 }  // namespace
-
-std::string SocketPath() {
-  const char* path = std::getenv("QUORVEX_NETD_SOCKET");
-  return path && *path ? path : kDefaultSocketPath;
-}
 
 bool Server::Listen(const std::string& path, std::string* error) {
   sockaddr_un address{};

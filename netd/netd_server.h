@@ -10,12 +10,6 @@
 
 namespace netd {
 
-// Default place of the socket; QUORVEX_NETD_SOCKET names another.
-inline constexpr const char* kDefaultSocketPath = "/run/quorvex/netd.sock";
-
-// The socket path to use: QUORVEX_NETD_SOCKET when set, else the default.
-std::string SocketPath();
-
 class Server {
  public:
   Server(RequestHandler& handler, NetworkControl& control) : handler_(handler), control_(control) {}

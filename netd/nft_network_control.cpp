@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -21,14 +22,23 @@ namespace {
 
 constexpr const char* kTunAlias = "quorvex-netd";
 
+// Failures also go to the helper's standard error (the system journal under systemd).
 bool Nft(const std::string& ruleset, std::string* error = nullptr) {
   std::string output;
-  if (RunProgram("nft", {"-f", "-"}, ruleset, &output) == 0) return true;
-  if (error) *error = "nftables refused the rules: " + output.substr(0, output.find('\n'));
+  const int status = RunProgram("nft", {"-f", "-"}, ruleset, &output);
+  if (status == 0) return true;
+  const std::string reason = status < 0 ? "nft cannot be run" : output.substr(0, output.find('\n'));
+  std::fprintf(stderr, "quorvex-netd: nft: %s\n", reason.c_str());
+  if (error) *error = "nftables refused the rules: " + reason;
   return false;
 }
 
-bool Ip(const std::vector<std::string>& arguments) { return RunProgram("ip", arguments) == 0; }
+bool Ip(const std::vector<std::string>& arguments, bool quiet = false) {
+  std::string output;
+  const int status = RunProgram("ip", arguments, "", &output);
+  if (status != 0 && !quiet) std::fprintf(stderr, "quorvex-netd: ip: %s\n", output.substr(0, output.find('\n')).c_str());
+  return status == 0;
+}
 
 bool WriteSmallFile(const std::string& path, const std::string& text) {
   std::ofstream file(path);
@@ -101,9 +111,9 @@ bool CreateTun(const std::string& name, uid_t owner) {
 void RemoveRoutingOfUdp() {
   const std::string priority = std::to_string(kUdpRulePriority);
   // One rule is ours; a few more passes clear duplicates an interrupted run may have added.
-  for (int pass = 0; pass < 8 && Ip({"-4", "rule", "del", "priority", priority}); ++pass) {
+  for (int pass = 0; pass < 8 && Ip({"-4", "rule", "del", "priority", priority}, true); ++pass) {
   }
-  Ip({"-4", "route", "flush", "table", std::to_string(kUdpRouteTable)});
+  Ip({"-4", "route", "flush", "table", std::to_string(kUdpRouteTable)}, true);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace netd {
@@ -74,6 +75,11 @@ bool Fail(std::string* error, const char* text) {
 }
 
 }  // namespace
+
+std::string SocketPath() {
+  const char* path = std::getenv("QUORVEX_NETD_SOCKET");
+  return path && *path ? path : kDefaultSocketPath;
+}
 
 bool IsValidInterfaceName(std::string_view name) {
   if (name.empty() || name.size() > kMaxInterfaceNameLength || name == "." || name == "..") return false;

@@ -17,6 +17,10 @@
 
 namespace netd {
 
+// Where the helper listens; QUORVEX_NETD_SOCKET names another path (tests).
+inline constexpr const char* kDefaultSocketPath = "/run/quorvex/netd.sock";
+std::string SocketPath();
+
 inline constexpr size_t kMaxRequestBytes = 256;
 // An interface name fits the kernel's IFNAMSIZ (16) with its terminating zero.
 inline constexpr size_t kMaxInterfaceNameLength = 15;

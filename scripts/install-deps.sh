@@ -28,6 +28,9 @@ packages=(
   # Smart Mode end to end: a real headless Chromium reads the desktop's PAC setting (run by the
   # test in a network namespace of its own, loopback alone)
   chromium
+  # whole-machine mode: quorvex-netd feeds its rules to nft; the test runs the user side
+  # as another user with setpriv (util-linux)
+  nftables util-linux
 )
 
 missing=()

@@ -1,0 +1,27 @@
+#pragma once
+// The user's connection to quorvex-netd. Whole-machine mode lives as long as this
+// connection: closing it (also by the process ending, however it ends) gives the network
+// back, except a kill switch that was asked for.
+
+#include <string>
+
+#include "netd/request.h"
+
+namespace netd {
+
+class NetdClient {
+ public:
+  // Connects to the helper's socket (SocketPath() when `path` is empty).
+  bool Connect(const std::string& path, std::string* error);
+  // Sends one request and reads its answer line; false with *error (the helper's text
+  // when it refused).
+  bool Send(const Request& request, std::string* answer, std::string* error);
+  void Close();
+  ~NetdClient() { Close(); }
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+};
+
+}  // namespace netd

@@ -1,0 +1,198 @@
+#include "redirect_listener.h"
+
+#include <arpa/inet.h>
+#include <linux/netfilter_ipv4.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace netd {
+namespace {
+
+// How often a relay looks at the stop flag while both sides are quiet.
+constexpr int kPollIntervalMs = 250;
+// Time for the SOCKS service to answer the greeting and the CONNECT (the server's own
+// connect time included).
+constexpr int kSocksAnswerTimeoutMs = 15000;
+
+bool SendAll(int fd, const void* data, size_t length) {
+  const char* bytes = static_cast<const char*>(data);
+  while (length > 0) {
+    const ssize_t n = send(fd, bytes, length, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReceiveExactly(int fd, void* data, size_t length, int timeoutMs) {
+  char* bytes = static_cast<char*>(data);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (length > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, static_cast<int>(left)) <= 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    const ssize_t n = recv(fd, bytes, length, 0);
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// SOCKS 5 without authentication, CONNECT to an IPv4 address; true once the service
+// reports the connection made.
+bool SocksConnect(int fd, const sockaddr_in& destination) {
+  const uint8_t greeting[] = {5, 1, 0};
+  uint8_t choice[2];
+  if (!SendAll(fd, greeting, sizeof(greeting)) || !ReceiveExactly(fd, choice, 2, kSocksAnswerTimeoutMs) ||
+      choice[0] != 5 || choice[1] != 0)
+    return false;
+  uint8_t request[10] = {5, 1, 0, 1};
+  std::memcpy(request + 4, &destination.sin_addr.s_addr, 4);
+  std::memcpy(request + 8, &destination.sin_port, 2);
+  uint8_t reply[10];
+  if (!SendAll(fd, request, sizeof(request)) || !ReceiveExactly(fd, reply, 4, kSocksAnswerTimeoutMs) ||
+      reply[0] != 5 || reply[1] != 0)
+    return false;
+  // The bound address that follows: IPv4 (4), IPv6 (16) or a name; then the port.
+  size_t rest = 0;
+  if (reply[3] == 1) {
+    rest = 4 + 2;
+  } else if (reply[3] == 4) {
+    rest = 16 + 2;
+  } else if (reply[3] == 3) {
+    uint8_t nameLength = 0;
+    if (!ReceiveExactly(fd, &nameLength, 1, kSocksAnswerTimeoutMs)) return false;
+    rest = nameLength + 2u;
+  } else {
+    return false;
+  }
+  uint8_t bound[260];
+  return ReceiveExactly(fd, bound, rest, kSocksAnswerTimeoutMs);
+}
+
+int ConnectLoopback(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  return fd;
+}
+
+}  // namespace
+
+bool RedirectListener::Start(uint16_t socksPort, uint16_t port, std::string* error) {
+  socksPort_ = socksPort;
+  listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  socklen_t length = sizeof(address);
+  if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(listen_, SOMAXCONN) != 0 || getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    *error = std::string("cannot listen for redirected connections: ") + std::strerror(errno);
+    if (listen_ >= 0) close(listen_);
+    listen_ = -1;
+    return false;
+  }
+  port_ = ntohs(address.sin_port);
+  stop_ = false;
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+void RedirectListener::Stop() {
+  if (listen_ < 0) return;
+  stop_ = true;
+  if (acceptor_.joinable()) acceptor_.join();
+  close(listen_);
+  listen_ = -1;
+  // Relays end within one poll interval; wait for them, bounded.
+  for (int i = 0; i < 40 && running_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void RedirectListener::AcceptLoop() {
+  while (!stop_) {
+    pollfd wait{listen_, POLLIN, 0};
+    if (poll(&wait, 1, kPollIntervalMs) <= 0) continue;
+    const int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    ++running_;
+    std::thread([this, client] {
+      Relay(client);
+      close(client);
+      --running_;
+    }).detach();
+  }
+}
+
+void RedirectListener::Relay(int client) {
+  sockaddr_in destination{};
+  socklen_t length = sizeof(destination);
+  if (getsockopt(client, SOL_IP, SO_ORIGINAL_DST, &destination, &length) != 0) return;
+  // A connection made to the listener itself was not redirected: relaying it would loop.
+  if (destination.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && ntohs(destination.sin_port) == port_) return;
+  const int server = ConnectLoopback(socksPort_);
+  if (server < 0) return;
+  if (!SocksConnect(server, destination)) {
+    close(server);
+    return;
+  }
+  const int on = 1;
+  setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  // Both directions until both are closed; a side's end of data is passed on as a
+  // half-close, so request-then-close protocols keep working.
+  bool clientOpen = true, serverOpen = true;
+  char buffer[65536];
+  while (!stop_ && (clientOpen || serverOpen)) {
+    pollfd fds[2] = {{client, static_cast<short>(clientOpen ? POLLIN : 0), 0},
+                     {server, static_cast<short>(serverOpen ? POLLIN : 0), 0}};
+    const int ready = poll(fds, 2, kPollIntervalMs);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    bool failed = false;
+    for (int side = 0; side < 2 && !failed; ++side) {
+      if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const int from = side == 0 ? client : server;
+      const int to = side == 0 ? server : client;
+      const ssize_t n = recv(from, buffer, sizeof(buffer), 0);
+      if (n > 0) {
+        failed = !SendAll(to, buffer, static_cast<size_t>(n));
+      } else if (n == 0) {
+        shutdown(to, SHUT_WR);
+        (side == 0 ? clientOpen : serverOpen) = false;
+      } else if (errno != EINTR) {
+        failed = true;
+      }
+    }
+    if (failed) break;
+  }
+  close(server);
+}
+
+}  // namespace netd

@@ -1,0 +1,40 @@
+#pragma once
+// The user's side of whole-machine mode for TCP: quorvex-netd redirects every outgoing TCP
+// connection of the machine to this listener on 127.0.0.1; it reads where the connection
+// was going (SO_ORIGINAL_DST, kept by the kernel's connection tracking) and relays it
+// through the engine's local SOCKS 5 service with a CONNECT to that address. It runs in
+// the user's process, without privileges; the kernel terminates TCP on both sides.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace netd {
+
+class RedirectListener {
+ public:
+  // Listens on 127.0.0.1 (port 0: any free port) and relays to the SOCKS service on
+  // 127.0.0.1:socksPort. False with *error when the port cannot be had.
+  bool Start(uint16_t socksPort, uint16_t port, std::string* error);
+  uint16_t Port() const { return port_; }
+  // Stops accepting and ends every relayed connection (bounded: each relay notices
+  // within its poll interval).
+  void Stop();
+  ~RedirectListener() { Stop(); }
+
+ private:
+  void AcceptLoop();
+  void Relay(int client);
+
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  uint16_t socksPort_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> running_{0};
+  std::thread acceptor_;
+};
+
+}  // namespace netd

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Whole-machine mode end to end, in network namespaces made here (nothing outside them is
+# touched): "machine" has its default route into "internet", which holds a web server on
+# 10.200.9.9; "server" runs Debian's ss-server, reached from the machine through
+# "internet" too. With quorvex-netd, the engine (quorvex-cli tunnel) and the user side
+# (quorvex-machine-tunnel) running in the machine, unprivileged except the helper:
+# - a user not allowed and a request with a bad field are refused, nothing changes;
+# - plain curl (no proxy) reaches the web server by way of ss-server (its log shows the
+#   server's address), IPv6 is refused at once;
+# - after the user side ends, after kill -9 of the user side, and after kill -9 of the
+#   helper and its restart, ip link/rule/route and the nft ruleset read as before;
+# - with the kill switch, kill -9 of the user side leaves the machine blocked until a
+#   restore request.
+# usage: whole_machine_netns.sh BUILD_OUT_FOLDER      Exit 77 (skip) without root or nft.
+set -uo pipefail
+out=$1
+[ "$(id -u)" -eq 0 ] || { echo "skip: needs root (network namespaces)"; exit 77; }
+for tool in nft ip ss-server curl python3 setpriv; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+[ -e /dev/net/tun ] || { echo "skip: no /dev/net/tun"; exit 77; }
+
+id=$$
+M=qvm-$id I=qvi-$id S=qvs-$id
+work=$(mktemp -d /tmp/quorvex-wm-XXXXXX)
+chmod 755 "$work"
+pids=()
+failures=0
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  ip netns del "$M" 2>/dev/null; ip netns del "$I" 2>/dev/null; ip netns del "$S" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Command prefixes (arrays, not functions: a background function would be a subshell whose
+# pid is not the program's).
+inm=(ip netns exec "$M")
+# The unprivileged user of the machine (the user side and the engine run as this user).
+user=65534
+asuser=(ip netns exec "$M" setpriv --reuid=$user --regid=$user --clear-groups)
+
+ip netns add "$M" && ip netns add "$I" && ip netns add "$S" || { echo "skip: ip netns add failed"; exit 77; }
+for ns in "$M" "$I" "$S"; do ip -n "$ns" link set lo up; done
+ip link add m0 netns "$M" type veth peer name i0 netns "$I"
+ip link add s0 netns "$S" type veth peer name i1 netns "$I"
+ip -n "$M" link set m0 addrgenmode none
+ip -n "$M" addr add 10.200.1.2/24 dev m0
+ip -n "$M" addr add fd00:200:1::2/64 dev m0 nodad
+ip -n "$I" addr add 10.200.1.1/24 dev i0
+ip -n "$I" addr add fd00:200:1::1/64 dev i0 nodad
+ip -n "$S" addr add 10.200.2.2/24 dev s0
+ip -n "$I" addr add 10.200.2.1/24 dev i1
+ip -n "$I" addr add 10.200.9.9/32 dev lo
+for link in "$M m0" "$I i0" "$I i1" "$S s0"; do set -- $link; ip -n "$1" link set "$2" up; done
+ip -n "$M" route add default via 10.200.1.1
+ip -n "$S" route add default via 10.200.2.1
+ip netns exec "$I" sysctl -qw net.ipv4.ip_forward=1
+
+wait_for() {  # wait_for FILE TEXT: bounded (5 s)
+  for _ in $(seq 50); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+# The web server: one log line per request with the client's address.
+ip netns exec "$I" python3 -u -m http.server 8080 --bind :: --directory "$work" >"$work/web.log" 2>&1 &
+pids+=($!)
+echo "page" >"$work/index.html"
+printf '{"server":"10.200.2.2","server_port":8388,"password":"wm-secret","method":"aes-256-cfb","timeout":60}' >"$work/ss.json"
+ip netns exec "$S" ss-server -c "$work/ss.json" -u >/dev/null 2>&1 &
+pids+=($!)
+wait_for "$work/web.log" "Serving HTTP" || fail "the web server did not start"
+printf 'wm-secret' >"$work/pw"
+chmod 644 "$work/pw"
+
+snapshot() {
+  { "${inm[@]}" ip -o link | sed 's/ qlen [0-9]*//'; "${inm[@]}" ip rule; "${inm[@]}" ip route show table all;
+    "${inm[@]}" nft list ruleset; } >"$work/$1"
+}
+same_as_before() {
+  snapshot "$1"
+  diff -u "$work/before" "$work/$1" >"$work/$1.diff" || { fail "$2: the network differs from before"; cat "$work/$1.diff"; }
+}
+fetch() {  # fetch MARKER: plain curl, no proxy; then the address the web server saw for it
+  "${inm[@]}" env -u http_proxy -u HTTP_PROXY curl -s -m 5 -o /dev/null "http://10.200.9.9:8080/$1" >/dev/null 2>&1
+  sleep 0.1
+  grep "GET /$1 " "$work/web.log" | awk '{print $1}' | sed 's/^::ffff://' | head -1
+}
+helper_starts=0
+start_helper() {  # it listens once it has removed what an earlier run left
+  helper_starts=$((helper_starts + 1))
+  "${inm[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-netd" --allow-uid $user \
+    >"$work/netd.$helper_starts.log" 2>&1 &
+  helper=$!
+  pids+=($helper)
+  wait_for "$work/netd.$helper_starts.log" "listening" || fail "the helper did not start"
+}
+start_user_side() {  # start_user_side [OPTION...]
+  "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --socks-port "$socks" \
+    --server 10.200.2.2:8388 "$@" >"$work/user.log" 2>&1 &
+  userside=$!
+  pids+=($userside)
+  wait_for "$work/user.log" "whole-machine mode on" || { fail "the user side did not start"; cat "$work/user.log"; }
+}
+request() {  # request LINE: one raw line to the helper, as root; prints the answer
+  "${inm[@]}" python3 -c 'import socket,sys
+s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2].encode()+b"\n"); print(s.recv(300).decode().strip())' \
+    "$work/netd.sock" "$1"
+}
+
+snapshot before
+[ "$(fetch direct-before)" = "10.200.1.2" ] || fail "the machine does not reach the web server directly before the test"
+
+start_helper
+# Refusals: nothing may change.
+answer=$(ip netns exec "$M" setpriv --reuid=65533 --regid=65533 --clear-groups \
+  env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --restore 2>&1)
+echo "$answer" | grep -q "not allowed" || fail "a user not allowed was not refused: $answer"
+answer=$(request "up port=0 server=10.200.2.2:8388")
+[ "$answer" = "error port must be a number from 1 to 65535" ] || fail "port 0 not refused: $answer"
+answer=$(request "up port=4000 server=10.200.2.2:8388 tun=$(printf 'a%.0s' $(seq 100))")
+echo "$answer" | grep -q "^error tun must be an interface name" || fail "a long interface name not refused: $answer"
+same_as_before refused
+
+# The engine, as the user.
+"${asuser[@]}" "$out/quorvex-cli" tunnel --server 10.200.2.2:8388 --method aes-256-cfb --password-file "$work/pw" \
+  >"$work/engine.log" 2>&1 &
+pids+=($!)
+wait_for "$work/engine.log" "socks port" || fail "the engine did not start"
+socks=$(grep -m1 "socks port" "$work/engine.log" | awk '{print $3}')
+
+start_user_side
+seen=$(fetch through-tunnel)
+[ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"
+start=$(date +%s%N)
+"${inm[@]}" curl -s -m 5 -o /dev/null "http://[fd00:200:1::1]:8080/ipv6" && fail "an IPv6 connection went through"
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$elapsed" -lt 1000 ] || fail "the IPv6 connection took ${elapsed} ms to fail"
+grep -q "GET /ipv6 " "$work/web.log" && fail "an IPv6 request arrived directly"
+kill -TERM "$userside"; wait "$userside" 2>/dev/null
+same_as_before after-stop "after the user side ended"
+[ "$(fetch direct-after-stop)" = "10.200.1.2" ] || fail "not direct again after the user side ended"
+
+start_user_side
+kill -9 "$userside"; wait "$userside" 2>/dev/null
+sleep 0.3
+same_as_before after-user-kill "after kill -9 of the user side"
+
+start_user_side
+kill -9 "$helper"; wait "$helper" 2>/dev/null
+kill -9 "$userside"; wait "$userside" 2>/dev/null
+start_helper
+same_as_before after-helper-kill "after kill -9 of the helper and its restart"
+
+start_user_side --block-when-down
+kill -9 "$userside"; wait "$userside" 2>/dev/null
+sleep 0.3
+[ -z "$(fetch while-blocked)" ] || fail "a request left the machine while the kill switch held"
+answer=$(request "status")
+[ "$answer" = "ok mode=off block=1" ] || fail "the helper does not report the block: $answer"
+"${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --restore >/dev/null ||
+  fail "restore was refused"
+same_as_before after-restore "after restore"
+[ "$(fetch direct-after-restore)" = "10.200.1.2" ] || fail "not direct again after restore"
+
+if [ "$failures" -gt 0 ]; then
+  echo "--- helper logs"; cat "$work"/netd.*.log; echo "--- user side log"; cat "$work/user.log"; echo "--- web log"; cat "$work/web.log"
+  exit 1
+fi
+echo "whole-machine mode: all checks passed"
