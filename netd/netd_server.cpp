@@ -40,10 +40,26 @@ int OpenAddressEvents() {
   return fd;
 }
 
-void SendLine(int fd, const std::string& line) {
-  const std::string text = line + "\n";
-  // The answer is short; a client that does not read it loses it.
-  (void)send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+// The answer is short; a client that does not read it loses it. `pass` (closed here)
+// travels with it as SCM_RIGHTS.
+void SendLine(int fd, const std::string& line, int pass = -1) {
+  std::string text = line + "\n";
+  iovec part{text.data(), text.size()};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  if (pass >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &pass, sizeof(int));
+  }
+  (void)sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (pass >= 0) close(pass);
 }
 
 }  // namespace
@@ -103,7 +119,10 @@ void Server::Run(volatile int* stop) {
       if (n < 0) continue;
       connection.reader.Feed(buffer, static_cast<size_t>(n));
       std::string line;
-      while (connection.reader.Next(&line)) SendLine(fd, handler_.Handle(fd, connection.peer, line));
+      while (connection.reader.Next(&line)) {
+        const std::string answer = handler_.Handle(fd, connection.peer, line);
+        SendLine(fd, answer, handler_.TakeDescriptorToPass());
+      }
       if (connection.reader.Overflowed()) {
         SendLine(fd, "error request too long or not text");
         handler_.Closed(fd);

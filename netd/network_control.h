@@ -17,9 +17,10 @@ class NetworkControl {
   // Removes the mode that an earlier run of the helper left behind. A kill switch that
   // holds stays: only the user lifts it (TakeDown(false)).
   virtual void RemoveLeftovers() = 0;
-  // Switches the mode on for the validated `up` request; `owner` gets the TUN device. On
-  // failure nothing of it is left and *error says why.
-  virtual bool SetUp(const Request& up, uid_t owner, std::string* error) = 0;
+  // Switches the mode on for the validated `up` request. *tunFd gets an open descriptor of
+  // the TUN device for the requesting user (the device lives as long as it is open), or -1.
+  // On failure nothing of it is left and *error says why.
+  virtual bool SetUp(const Request& up, uid_t owner, int* tunFd, std::string* error) = 0;
   // Gives the network back; with keepBlock a kill switch that was asked for keeps holding.
   virtual void TakeDown(bool keepBlock) = 0;
   // A destination that must leave through the physical network from now on.

@@ -95,17 +95,19 @@ std::vector<std::string> OurTunDevices() {
   return names;
 }
 
-// A persistent TUN device owned by `owner`, who opens it by name without privileges.
-bool CreateTun(const std::string& name, uid_t owner) {
+// A TUN device for `owner`; its descriptor, or -1. Owned by the user, so that nobody else
+// may attach to it.
+int CreateTun(const std::string& name, uid_t owner) {
   const int fd = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   ifreq request{};
   std::memcpy(request.ifr_name, name.data(), name.size());
   request.ifr_flags = IFF_TUN | IFF_NO_PI;
-  const bool made = ioctl(fd, TUNSETIFF, &request) == 0 && ioctl(fd, TUNSETOWNER, static_cast<unsigned long>(owner)) == 0 &&
-                    ioctl(fd, TUNSETPERSIST, 1) == 0;
-  close(fd);
-  return made;
+  if (ioctl(fd, TUNSETIFF, &request) != 0 || ioctl(fd, TUNSETOWNER, static_cast<unsigned long>(owner)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void RemoveRoutingOfUdp() {
@@ -127,10 +129,13 @@ void NftNetworkControl::RemoveMode() {
 
 void NftNetworkControl::RemoveLeftovers() { RemoveMode(); }
 
-bool NftNetworkControl::SetUp(const Request& up, uid_t owner, std::string* error) {
+bool NftNetworkControl::SetUp(const Request& up, uid_t owner, int* tunFd, std::string* error) {
   const bool blockBefore = BlockHolds();
   const std::vector<Subnet> local = ReadLocalNetworks(up.tunName);
+  int tun = -1;
+  *tunFd = -1;
   auto fail = [&](const std::string& text) {
+    if (tun >= 0) close(tun);
     RemoveMode();
     if (!blockBefore) Nft(TableRemoval(kBlockTable));
     *error = text;
@@ -139,7 +144,8 @@ bool NftNetworkControl::SetUp(const Request& up, uid_t owner, std::string* error
   // The block first: from here on nothing leaves except what it allows.
   if (up.blockWhenDown && !Nft(BlockRuleset(up, local), error)) return fail(*error);
   if (InterfaceExists(up.tunName)) return fail("an interface named " + up.tunName + " exists already");
-  if (!CreateTun(up.tunName, owner)) return fail("the TUN device could not be made (is /dev/net/tun there?)");
+  tun = CreateTun(up.tunName, owner);
+  if (tun < 0) return fail("the TUN device could not be made (is /dev/net/tun there?)");
   const std::string conf = "/proc/sys/net/ipv4/conf/" + up.tunName + "/";
   // Replies come in on the TUN device from addresses routed elsewhere in the main table;
   // the mark they get below makes the reverse-path check use our table, as for their
@@ -155,6 +161,7 @@ bool NftNetworkControl::SetUp(const Request& up, uid_t owner, std::string* error
   if (!Nft(ModeRuleset(up, local), error)) return fail(*error);
   up_ = up;
   active_ = true;
+  *tunFd = tun;
   return true;
 }
 

@@ -4,6 +4,8 @@
 // to a TUN device owned by the user, and IPv6 is refused. Everything it adds carries our
 // fixed names (tables "quorvex" and "quorvex_block", rule priority and table 7175, TUN
 // devices with the alias "quorvex-netd"), so leftovers of a crashed run are found again.
+// The TUN device is not persistent: the helper hands its descriptor to the user over the
+// socket, and the device disappears with the user's process.
 
 #include "network_control.h"
 
@@ -12,7 +14,7 @@ namespace netd {
 class NftNetworkControl : public NetworkControl {
  public:
   void RemoveLeftovers() override;
-  bool SetUp(const Request& up, uid_t owner, std::string* error) override;
+  bool SetUp(const Request& up, uid_t owner, int* tunFd, std::string* error) override;
   void TakeDown(bool keepBlock) override;
   bool AddBypass(uint32_t address, std::string* error) override;
   void RefreshLocalNetworks() override;

@@ -13,7 +13,7 @@ std::string RequestHandler::Handle(int connection, const PeerIdentity& peer, std
         return *owner_ == connection ? "error whole-machine mode is already on"
                                      : "error whole-machine mode is in use by another client";
       }
-      if (!control_.SetUp(request, peer.uid, &error)) return "error " + error;
+      if (!control_.SetUp(request, peer.uid, &pass_, &error)) return "error " + error;
       owner_ = connection;
       active_ = request;
       return "ok tun=" + request.tunName;

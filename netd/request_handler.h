@@ -23,12 +23,20 @@ class RequestHandler {
   // The helper ends: the same as the owner closing.
   void Shutdown();
   bool Active() const { return owner_.has_value(); }
+  // A descriptor to send along with the last answer (the TUN device of an "up"), or -1.
+  // The caller closes it after sending.
+  int TakeDescriptorToPass() {
+    const int fd = pass_;
+    pass_ = -1;
+    return fd;
+  }
 
  private:
   NetworkControl& control_;
   AccessPolicy policy_;
   std::optional<int> owner_;
   Request active_;
+  int pass_ = -1;
 };
 
 }  // namespace netd

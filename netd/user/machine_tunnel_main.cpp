@@ -1,6 +1,7 @@
 // quorvex-machine-tunnel: the user's side of whole-machine mode beside an engine that is
 // already running (quorvex-cli tunnel prints its SOCKS port): it listens for the machine's
-// redirected TCP connections, asks quorvex-netd to switch the mode on, and gives the
+// redirected TCP connections, asks quorvex-netd to switch the mode on, carries the UDP
+// that the helper routes into its TUN device through the engine's gateway, and gives the
 // network back at Ctrl-C or SIGTERM (and, through the helper, when it is killed).
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include "netd/request.h"
 #include "netd/user/netd_client.h"
 #include "netd/user/redirect_listener.h"
+#include "netd/user/tun_udp_forwarder.h"
 
 namespace {
 
@@ -101,12 +103,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvex-machine-tunnel: %s\n", error.c_str());
     return 1;
   }
-  std::printf("whole-machine mode on: TCP through 127.0.0.1:%u to SOCKS port %u\n", listener.Port(), socksPort);
+  netd::TunUdpForwarder udp;
+  if (!udp.Start(helper.TakeReceivedDescriptor(), socksPort, &error)) {
+    std::fprintf(stderr, "quorvex-machine-tunnel: %s\n", error.c_str());
+    return 1;  // closing the helper's connection gives the network back
+  }
+  std::printf("whole-machine mode on: TCP through 127.0.0.1:%u, UDP through %s, to SOCKS port %u\n", listener.Port(),
+              up.tunName.c_str(), socksPort);
   std::fflush(stdout);
   while (!stopRequested) pause();
   netd::Request down;
   down.verb = netd::Verb::Down;
   if (!helper.Send(down, &answer, &error)) std::fprintf(stderr, "quorvex-machine-tunnel: %s\n", error.c_str());
+  udp.Stop();
   listener.Stop();
   std::printf("whole-machine mode off\n");
   return 0;

@@ -60,7 +60,19 @@ bool NetdClient::Send(const Request& request, std::string* answer, std::string* 
       *error = "quorvex-netd did not answer";
       return false;
     }
-    const ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
+    iovec part{buffer, sizeof(buffer)};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    const ssize_t n = recvmsg(fd_, &message, MSG_CMSG_CLOEXEC);
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); n > 0 && header; header = CMSG_NXTHDR(&message, header)) {
+      if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+      if (received_ >= 0) close(received_);
+      std::memcpy(&received_, CMSG_DATA(header), sizeof(int));
+    }
     if (n <= 0) {
       *error = "quorvex-netd closed the connection";
       return false;
@@ -73,6 +85,8 @@ bool NetdClient::Send(const Request& request, std::string* answer, std::string* 
 }
 
 void NetdClient::Close() {
+  if (received_ >= 0) close(received_);
+  received_ = -1;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   pending_.clear();

@@ -17,11 +17,19 @@ class NetdClient {
   // when it refused).
   bool Send(const Request& request, std::string* answer, std::string* error);
   void Close();
+  // The descriptor that came with the last answer (the TUN device after "up"), or -1; the
+  // caller owns it.
+  int TakeReceivedDescriptor() {
+    const int fd = received_;
+    received_ = -1;
+    return fd;
+  }
   ~NetdClient() { Close(); }
 
  private:
   int fd_ = -1;
   std::string pending_;
+  int received_ = -1;
 };
 
 }  // namespace netd

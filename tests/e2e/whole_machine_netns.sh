@@ -6,7 +6,8 @@
 # (quorvex-machine-tunnel) running in the machine, unprivileged except the helper:
 # - a user not allowed and a request with a bad field are refused, nothing changes;
 # - plain curl (no proxy) reaches the web server by way of ss-server (its log shows the
-#   server's address), IPv6 is refused at once;
+#   server's address), and so does a UDP round trip to port 53 of a fixed address; IPv6 is
+#   refused at once;
 # - after the user side ends, after kill -9 of the user side, and after kill -9 of the
 #   helper and its restart, ip link/rule/route and the nft ruleset read as before;
 # - with the kill switch, kill -9 of the user side leaves the machine blocked until a
@@ -66,6 +67,13 @@ wait_for() {  # wait_for FILE TEXT: bounded (5 s)
 ip netns exec "$I" python3 -u -m http.server 8080 --bind :: --directory "$work" >"$work/web.log" 2>&1 &
 pids+=($!)
 echo "page" >"$work/index.html"
+# A UDP echo service on the DNS port: it logs each sender's address and the datagram.
+ip netns exec "$I" python3 -u -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("10.200.9.9", 53)); print("echo ready")
+while True:
+    data, peer = s.recvfrom(2048); print(peer[0], data.decode(errors="replace")); s.sendto(data, peer)' >"$work/udp.log" 2>&1 &
+pids+=($!)
+wait_for "$work/udp.log" "echo ready" || fail "the UDP echo service did not start"
 printf '{"server":"10.200.2.2","server_port":8388,"password":"wm-secret","method":"aes-256-cfb","timeout":60}' >"$work/ss.json"
 ip netns exec "$S" ss-server -c "$work/ss.json" -u >/dev/null 2>&1 &
 pids+=($!)
@@ -87,6 +95,17 @@ fetch() {  # fetch MARKER: plain curl, no proxy; then the address the web server
   grep "GET /$1 " "$work/web.log" | awk '{print $1}' | sed 's/^::ffff://' | head -1
 }
 helper_starts=0
+udp_round_trip() {  # udp_round_trip MARKER: prints the address the echo service saw, once the reply came
+  "${inm[@]}" python3 -c 'import socket,sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(3)
+try:
+    s.sendto(sys.argv[1].encode(), ("10.200.9.9", 53))
+    data, _ = s.recvfrom(2048)
+except OSError:
+    sys.exit(1)
+sys.exit(0 if data == sys.argv[1].encode() else 1)' "$1" || return
+  grep " $1\$" "$work/udp.log" | awk '{print $1}' | head -1
+}
 start_helper() {  # it listens once it has removed what an earlier run left
   helper_starts=$((helper_starts + 1))
   "${inm[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-netd" --allow-uid $user \
@@ -110,6 +129,7 @@ s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2].e
 
 snapshot before
 [ "$(fetch direct-before)" = "10.200.1.2" ] || fail "the machine does not reach the web server directly before the test"
+[ "$(udp_round_trip udp-direct-before)" = "10.200.1.2" ] || fail "no direct UDP round trip before the test"
 
 start_helper
 # Refusals: nothing may change.
@@ -132,6 +152,8 @@ socks=$(grep -m1 "socks port" "$work/engine.log" | awk '{print $3}')
 start_user_side
 seen=$(fetch through-tunnel)
 [ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"
+seen=$(udp_round_trip udp-through-tunnel)
+[ "$seen" = "10.200.2.2" ] || fail "a UDP round trip to the resolver port did not go by way of ss-server (echo saw '$seen')"
 start=$(date +%s%N)
 "${inm[@]}" curl -s -m 5 -o /dev/null "http://[fd00:200:1::1]:8080/ipv6" && fail "an IPv6 connection went through"
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
@@ -156,15 +178,18 @@ start_user_side --block-when-down
 kill -9 "$userside"; wait "$userside" 2>/dev/null
 sleep 0.3
 [ -z "$(fetch while-blocked)" ] || fail "a request left the machine while the kill switch held"
+[ -z "$(udp_round_trip udp-while-blocked)" ] || fail "a datagram left the machine while the kill switch held"
+grep -q "udp-while-blocked" "$work/udp.log" && fail "a datagram arrived while the kill switch held"
 answer=$(request "status")
 [ "$answer" = "ok mode=off block=1" ] || fail "the helper does not report the block: $answer"
 "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --restore >/dev/null ||
   fail "restore was refused"
 same_as_before after-restore "after restore"
 [ "$(fetch direct-after-restore)" = "10.200.1.2" ] || fail "not direct again after restore"
+[ "$(udp_round_trip udp-direct-after-restore)" = "10.200.1.2" ] || fail "UDP not direct again after restore"
 
 if [ "$failures" -gt 0 ]; then
-  echo "--- helper logs"; cat "$work"/netd.*.log; echo "--- user side log"; cat "$work/user.log"; echo "--- web log"; cat "$work/web.log"
+  echo "--- helper logs"; cat "$work"/netd.*.log; echo "--- user side log"; cat "$work/user.log"; echo "--- web log"; cat "$work/web.log"; echo "--- UDP echo log"; cat "$work/udp.log"
   exit 1
 fi
 echo "whole-machine mode: all checks passed"

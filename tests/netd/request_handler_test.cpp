@@ -13,7 +13,8 @@ namespace {
 class RecordingControl : public netd::NetworkControl {
  public:
   void RemoveLeftovers() override { calls.push_back("leftovers"); }
-  bool SetUp(const netd::Request& up, uid_t owner, std::string* error) override {
+  bool SetUp(const netd::Request& up, uid_t owner, int* tunFd, std::string* error) override {
+    *tunFd = -1;
     calls.push_back("up " + netd::FormatRequest(up) + " owner=" + std::to_string(owner));
     if (failSetUp) *error = "refused by the system";
     block = up.blockWhenDown && !failSetUp;

@@ -1,0 +1,102 @@
+#include "socks_connect.h"
+
+#include <arpa/inet.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace netd {
+namespace {
+
+// Time for the SOCKS service to answer the greeting and the CONNECT (the server's own
+// connect time included).
+constexpr int kSocksAnswerTimeoutMs = 15000;
+
+}  // namespace
+
+bool SendAll(int fd, const void* data, size_t length) {
+  const char* bytes = static_cast<const char*>(data);
+  while (length > 0) {
+    const ssize_t n = send(fd, bytes, length, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReceiveExactly(int fd, void* data, size_t length, int timeoutMs) {
+  char* bytes = static_cast<char*>(data);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (length > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, static_cast<int>(left)) <= 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    const ssize_t n = recv(fd, bytes, length, 0);
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// SOCKS 5 without authentication, CONNECT to an IPv4 address; true once the service
+// reports the connection made.
+bool SocksConnect(int fd, const sockaddr_in& destination) {
+  const uint8_t greeting[] = {5, 1, 0};
+  uint8_t choice[2];
+  if (!SendAll(fd, greeting, sizeof(greeting)) || !ReceiveExactly(fd, choice, 2, kSocksAnswerTimeoutMs) ||
+      choice[0] != 5 || choice[1] != 0)
+    return false;
+  uint8_t request[10] = {5, 1, 0, 1};
+  std::memcpy(request + 4, &destination.sin_addr.s_addr, 4);
+  std::memcpy(request + 8, &destination.sin_port, 2);
+  uint8_t reply[10];
+  if (!SendAll(fd, request, sizeof(request)) || !ReceiveExactly(fd, reply, 4, kSocksAnswerTimeoutMs) ||
+      reply[0] != 5 || reply[1] != 0)
+    return false;
+  // The bound address that follows: IPv4 (4), IPv6 (16) or a name; then the port.
+  size_t rest = 0;
+  if (reply[3] == 1) {
+    rest = 4 + 2;
+  } else if (reply[3] == 4) {
+    rest = 16 + 2;
+  } else if (reply[3] == 3) {
+    uint8_t nameLength = 0;
+    if (!ReceiveExactly(fd, &nameLength, 1, kSocksAnswerTimeoutMs)) return false;
+    rest = nameLength + 2u;
+  } else {
+    return false;
+  }
+  uint8_t bound[260];
+  return ReceiveExactly(fd, bound, rest, kSocksAnswerTimeoutMs);
+}
+
+int ConnectLoopback(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  return fd;
+}
+
+}  // namespace netd
