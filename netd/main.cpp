@@ -21,7 +21,7 @@ void RequestStop(int) { stopRequested = 1; }
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "quorvex-netd: %s\n", problem);
   std::fprintf(problem ? stderr : stdout,
-               "usage: quorvex-netd [--group NAME] [--allow-uid UID]...\n"
+               "usage: quorvex-netd [--group NAME] [--allow-uid UID]...    or: quorvex-netd --restore\n"
                "Runs as root. Sets up and takes down Quorvex's whole-machine mode for the local\n"
                "users that may ask: root, members of the group (default \"quorvex\"), and each\n"
                "--allow-uid. Listens on %s (QUORVEX_NETD_SOCKET names another path).\n"

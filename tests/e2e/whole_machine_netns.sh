@@ -10,8 +10,12 @@
 #   refused at once;
 # - after the user side ends, after kill -9 of the user side, and after kill -9 of the
 #   helper and its restart, ip link/rule/route and the nft ruleset read as before;
+# - the local network (the router's address) is reached directly, and through the tunnel
+#   with that setting off;
 # - with the kill switch, kill -9 of the user side leaves the machine blocked until a
-#   restore request.
+#   restore request;
+# - after a change of the default route to a second link, new connections still go
+#   through the tunnel.
 # usage: whole_machine_netns.sh BUILD_OUT_FOLDER      Exit 77 (skip) without root or nft.
 set -uo pipefail
 out=$1
@@ -89,8 +93,8 @@ same_as_before() {
   snapshot "$1"
   diff -u "$work/before" "$work/$1" >"$work/$1.diff" || { fail "$2: the network differs from before"; cat "$work/$1.diff"; }
 }
-fetch() {  # fetch MARKER: plain curl, no proxy; then the address the web server saw for it
-  "${inm[@]}" env -u http_proxy -u HTTP_PROXY curl -s -m 5 -o /dev/null "http://10.200.9.9:8080/$1" >/dev/null 2>&1
+fetch() {  # fetch MARKER [HOST]: plain curl, no proxy; then the address the web server saw for it
+  "${inm[@]}" env -u http_proxy -u HTTP_PROXY curl -s -m 5 -o /dev/null "http://${2:-10.200.9.9}:8080/$1" >/dev/null 2>&1
   sleep 0.1
   grep "GET /$1 " "$work/web.log" | awk '{print $1}' | sed 's/^::ffff://' | head -1
 }
@@ -152,6 +156,9 @@ socks=$(grep -m1 "socks port" "$work/engine.log" | awk '{print $3}')
 start_user_side
 seen=$(fetch through-tunnel)
 [ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"
+# The router's own address is on the machine's local network: left out by default.
+seen=$(fetch lan-direct 10.200.1.1)
+[ "$seen" = "10.200.1.2" ] || fail "the local network was not reached directly (web server saw '$seen')"
 seen=$(udp_round_trip udp-through-tunnel)
 [ "$seen" = "10.200.2.2" ] || fail "a UDP round trip to the resolver port did not go by way of ss-server (echo saw '$seen')"
 start=$(date +%s%N)
@@ -174,6 +181,12 @@ kill -9 "$userside"; wait "$userside" 2>/dev/null
 start_helper
 same_as_before after-helper-kill "after kill -9 of the helper and its restart"
 
+# Without the local network setting, the router's address goes through the tunnel too.
+start_user_side --no-lan
+seen=$(fetch lan-through-tunnel 10.200.1.1)
+[ "$seen" = "10.200.2.2" ] || fail "with the local network not allowed it was reached directly (saw '$seen')"
+kill -TERM "$userside"; wait "$userside" 2>/dev/null
+
 start_user_side --block-when-down
 kill -9 "$userside"; wait "$userside" 2>/dev/null
 sleep 0.3
@@ -187,6 +200,28 @@ answer=$(request "status")
 same_as_before after-restore "after restore"
 [ "$(fetch direct-after-restore)" = "10.200.1.2" ] || fail "not direct again after restore"
 [ "$(udp_round_trip udp-direct-after-restore)" = "10.200.1.2" ] || fail "UDP not direct again after restore"
+
+# A change of network: a second link into the internet becomes the default route and the
+# first one goes away. New connections keep going through the tunnel (the server is left
+# out by its address, whatever the route), and the local networks left out follow.
+start_user_side
+ip link add m1 netns "$M" type veth peer name i2 netns "$I"
+ip -n "$M" link set m1 addrgenmode none
+ip -n "$M" addr add 10.200.4.2/24 dev m1
+ip -n "$I" addr add 10.200.4.1/24 dev i2
+ip -n "$M" link set m1 up; ip -n "$I" link set i2 up
+ip -n "$M" route replace default via 10.200.4.1 dev m1
+ip -n "$M" addr flush dev m0
+for _ in $(seq 50); do
+  "${inm[@]}" nft list set inet quorvex lan4 | grep -q "10.200.4.0/24" && break; sleep 0.1
+done
+"${inm[@]}" nft list set inet quorvex lan4 | grep -q "10.200.4.0/24" || fail "the new local network was not left out"
+"${inm[@]}" nft list set inet quorvex lan4 | grep -q "10.200.1.0/24" && fail "the old local network is still left out"
+seen=$(fetch after-network-change)
+[ "$seen" = "10.200.2.2" ] || fail "after the network change curl did not go by way of ss-server (saw '$seen')"
+seen=$(udp_round_trip udp-after-network-change)
+[ "$seen" = "10.200.2.2" ] || fail "after the network change UDP did not go by way of ss-server (saw '$seen')"
+kill -TERM "$userside"; wait "$userside" 2>/dev/null
 
 if [ "$failures" -gt 0 ]; then
   echo "--- helper logs"; cat "$work"/netd.*.log; echo "--- user side log"; cat "$work/user.log"; echo "--- web log"; cat "$work/web.log"; echo "--- UDP echo log"; cat "$work/udp.log"
