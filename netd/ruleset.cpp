@@ -72,10 +72,13 @@ std::string BlockRuleset(const Request& up, const std::vector<Subnet>& localNetw
   std::string text = TableRemoval(kBlockTable);
   text += std::string("table inet ") + kBlockTable + " {\n";
   text += LocalNetworkSet(localNetworks);
-  // After the mode's chains: what they redirected now leaves by loopback or the TUN device.
+  // After the mode's chains. The output interface a chain sees is the one of the first
+  // route, also after the mode re-routed the packet, so what the mode captured is told by
+  // its new destination (TCP redirected to loopback) or its mark (UDP for the TUN device).
   text += "  chain block_output {\n    type filter hook output priority 10; policy drop;\n";
   text += "    oif \"lo\" accept\n";
-  text += "    meta mark " + std::to_string(kUdpMark) + " oifname \"" + up.tunName + "\" accept\n";
+  text += "    ip daddr 127.0.0.0/8 accept\n";
+  text += "    meta mark " + std::to_string(kUdpMark) + " accept\n";
   text += "    ip daddr " + server + " tcp dport " + serverPort + " accept\n";
   text += "    ip daddr " + server + " udp dport " + serverPort + " accept\n";
   text += "    udp dport { 67, 68 } accept\n";

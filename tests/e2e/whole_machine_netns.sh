@@ -188,6 +188,10 @@ seen=$(fetch lan-through-tunnel 10.200.1.1)
 kill -TERM "$userside"; wait "$userside" 2>/dev/null
 
 start_user_side --block-when-down
+seen=$(fetch through-tunnel-with-block)
+[ "$seen" = "10.200.2.2" ] || fail "with the kill switch on, curl did not go by way of ss-server (saw '$seen')"
+seen=$(udp_round_trip udp-through-tunnel-with-block)
+[ "$seen" = "10.200.2.2" ] || fail "with the kill switch on, UDP did not go by way of ss-server (saw '$seen')"
 kill -9 "$userside"; wait "$userside" 2>/dev/null
 sleep 0.3
 [ -z "$(fetch while-blocked)" ] || fail "a request left the machine while the kill switch held"
