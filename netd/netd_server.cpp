@@ -98,7 +98,8 @@ void Server::Run(volatile int* stop) {
     fds.push_back({events, POLLIN, 0});
     for (const auto& [fd, connection] : connections) fds.push_back({fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), 500) < 0) continue;  // EINTR: the stop flag is read again
-    if (fds[1].revents & POLLIN) {
+    // POLLERR: events were lost (the socket's buffer ran over); read the networks anyway.
+    if (fds[1].revents & (POLLIN | POLLERR)) {
       char drain[8192];
       while (recv(events, drain, sizeof(drain), 0) > 0) {
       }
@@ -134,7 +135,12 @@ void Server::Run(volatile int* stop) {
       const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
         Connection connection;
-        if (connections.size() >= kMaxConnections || !ReadPeerIdentity(fd, &connection.peer)) {
+        // Users not allowed get their answer at once and hold no place here: they cannot
+        // crowd out the ones who are.
+        if (!ReadPeerIdentity(fd, &connection.peer) || !handler_.Allows(connection.peer)) {
+          SendLine(fd, RequestHandler::kNotAllowed);
+          close(fd);
+        } else if (connections.size() >= kMaxConnections) {
           SendLine(fd, "error busy");
           close(fd);
         } else {

@@ -159,6 +159,9 @@ bool NftNetworkControl::SetUp(const Request& up, uid_t owner, int* tunFd, std::s
            std::to_string(kUdpRulePriority)}))
     return fail("the policy route for UDP could not be added");
   if (!Nft(ModeRuleset(up, local), error)) return fail(*error);
+  // A block left from an earlier connection (its client was killed) gives way to this
+  // connection's choice.
+  if (blockBefore && !up.blockWhenDown) Nft(TableRemoval(kBlockTable));
   up_ = up;
   active_ = true;
   *tunFd = tun;

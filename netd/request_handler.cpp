@@ -3,7 +3,7 @@
 namespace netd {
 
 std::string RequestHandler::Handle(int connection, const PeerIdentity& peer, std::string_view line) {
-  if (!IsAllowed(policy_, peer)) return "error not allowed: this user may not change the network (see quorvex-netd --help)";
+  if (!Allows(peer)) return kNotAllowed;
   Request request;
   std::string error;
   if (!ParseRequest(line, &request, &error)) return "error " + error;

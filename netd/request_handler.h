@@ -16,6 +16,10 @@ namespace netd {
 class RequestHandler {
  public:
   RequestHandler(NetworkControl& control, AccessPolicy policy) : control_(control), policy_(std::move(policy)) {}
+  // Whether `peer` may ask anything at all.
+  bool Allows(const PeerIdentity& peer) const { return IsAllowed(policy_, peer); }
+  static constexpr const char* kNotAllowed =
+      "error not allowed: this user may not change the network (see quorvex-netd --help)";
   // The answer line (without line feed) to one request line of connection `connection`.
   std::string Handle(int connection, const PeerIdentity& peer, std::string_view line);
   // The connection closed: a mode it owns is taken down; a kill switch it asked for holds.

@@ -43,10 +43,9 @@ bool NetdClient::Send(const Request& request, std::string* answer, std::string* 
     return false;
   }
   const std::string line = FormatRequest(request) + "\n";
-  if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-    *error = "quorvex-netd closed the connection";
-    return false;
-  }
+  // A helper that refuses this user answers at once and closes: the send may fail, the
+  // answer is still there to read.
+  (void)send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
   for (;;) {
     const size_t end = pending_.find('\n');
     if (end != std::string::npos) {

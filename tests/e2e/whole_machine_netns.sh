@@ -118,12 +118,15 @@ start_helper() {  # it listens once it has removed what an earlier run left
   pids+=($helper)
   wait_for "$work/netd.$helper_starts.log" "listening" || fail "the helper did not start"
 }
-start_user_side() {  # start_user_side [OPTION...]
+user_starts=0
+start_user_side() {  # start_user_side [OPTION...]  (a log of its own: an earlier one says "on" already)
+  user_starts=$((user_starts + 1))
+  local log="$work/user.$user_starts.log"
   "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --socks-port "$socks" \
-    --server 10.200.2.2:8388 "$@" >"$work/user.log" 2>&1 &
+    --server 10.200.2.2:8388 "$@" >"$log" 2>&1 &
   userside=$!
   pids+=($userside)
-  wait_for "$work/user.log" "whole-machine mode on" || { fail "the user side did not start"; cat "$work/user.log"; }
+  wait_for "$log" "whole-machine mode on" || { fail "the user side did not start"; cat "$log"; }
 }
 request() {  # request LINE: one raw line to the helper, as root; prints the answer
   "${inm[@]}" python3 -c 'import socket,sys
@@ -202,6 +205,15 @@ answer=$(request "status")
 "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --restore >/dev/null ||
   fail "restore was refused"
 same_as_before after-restore "after restore"
+
+# A kill switch left by a killed client gives way when the user connects again without it.
+start_user_side --block-when-down
+kill -9 "$userside"; wait "$userside" 2>/dev/null
+start_user_side
+seen=$(fetch after-block-reconnect)
+[ "$seen" = "10.200.2.2" ] || fail "after connecting again, curl did not go by way of ss-server (saw '$seen')"
+kill -TERM "$userside"; wait "$userside" 2>/dev/null
+same_as_before after-block-reconnect "after connecting again without the kill switch"
 [ "$(fetch direct-after-restore)" = "10.200.1.2" ] || fail "not direct again after restore"
 [ "$(udp_round_trip udp-direct-after-restore)" = "10.200.1.2" ] || fail "UDP not direct again after restore"
 
@@ -216,11 +228,15 @@ ip -n "$I" addr add 10.200.4.1/24 dev i2
 ip -n "$M" link set m1 up; ip -n "$I" link set i2 up
 ip -n "$M" route replace default via 10.200.4.1 dev m1
 ip -n "$M" addr flush dev m0
+# (The set is read into a variable first: with pipefail, grep -q ending early would make
+# nft's broken pipe a failure.)
 for _ in $(seq 50); do
-  "${inm[@]}" nft list set inet quorvex lan4 | grep -q "10.200.4.0/24" && break; sleep 0.1
+  lan=$("${inm[@]}" nft list set inet quorvex lan4)
+  [[ $lan == *10.200.4.0/24* && $lan != *10.200.1.0/24* ]] && break
+  sleep 0.1
 done
-"${inm[@]}" nft list set inet quorvex lan4 | grep -q "10.200.4.0/24" || fail "the new local network was not left out"
-"${inm[@]}" nft list set inet quorvex lan4 | grep -q "10.200.1.0/24" && fail "the old local network is still left out"
+[[ $lan == *10.200.4.0/24* ]] || fail "the new local network was not left out"
+[[ $lan == *10.200.1.0/24* ]] && fail "the old local network is still left out"
 seen=$(fetch after-network-change)
 [ "$seen" = "10.200.2.2" ] || fail "after the network change curl did not go by way of ss-server (saw '$seen')"
 seen=$(udp_round_trip udp-after-network-change)
@@ -228,7 +244,7 @@ seen=$(udp_round_trip udp-after-network-change)
 kill -TERM "$userside"; wait "$userside" 2>/dev/null
 
 if [ "$failures" -gt 0 ]; then
-  echo "--- helper logs"; cat "$work"/netd.*.log; echo "--- user side log"; cat "$work/user.log"; echo "--- web log"; cat "$work/web.log"; echo "--- UDP echo log"; cat "$work/udp.log"
+  echo "--- helper logs"; cat "$work"/netd.*.log; echo "--- user side logs"; cat "$work"/user.*.log; echo "--- web log"; cat "$work/web.log"; echo "--- UDP echo log"; cat "$work/udp.log"
   exit 1
 fi
 echo "whole-machine mode: all checks passed"
