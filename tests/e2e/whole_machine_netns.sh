@@ -6,8 +6,8 @@
 # (quorvex-machine-tunnel) running in the machine, unprivileged except the helper:
 # - a user not allowed and a request with a bad field are refused, nothing changes;
 # - plain curl (no proxy) reaches the web server by way of ss-server (its log shows the
-#   server's address), and so does a UDP round trip to port 53 of a fixed address; IPv6 is
-#   refused at once;
+#   server's address), and so do a program started before the mode and a UDP round trip to
+#   port 53 of a fixed address; IPv6 is refused at once;
 # - after the user side ends, after kill -9 of the user side, and after kill -9 of the
 #   helper and its restart, ip link/rule/route and the nft ruleset read as before;
 # - the local network (the router's address) is reached directly, and through the tunnel
@@ -20,7 +20,7 @@
 set -uo pipefail
 out=$1
 [ "$(id -u)" -eq 0 ] || { echo "skip: needs root (network namespaces)"; exit 77; }
-for tool in nft ip ss-server curl python3 setpriv; do
+for tool in nft ip ss-server curl python3 /usr/bin/python3 setpriv; do
   command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
 done
 [ -e /dev/net/tun ] || { echo "skip: no /dev/net/tun"; exit 77; }
@@ -156,7 +156,23 @@ pids+=($!)
 wait_for "$work/engine.log" "socks port" || fail "the engine did not start"
 socks=$(grep -m1 "socks port" "$work/engine.log" | awk '{print $3}')
 
+# A program started before the mode is switched on; it connects once the mode is on. (The
+# system's python: one installed under root's home cannot be run by the unprivileged user.)
+"${asuser[@]}" /usr/bin/python3 -c 'import os, sys, time, urllib.request, urllib.error
+for _ in range(100):
+    if os.path.exists(sys.argv[1]): break
+    time.sleep(0.05)
+try:
+    urllib.request.urlopen("http://10.200.9.9:8080/started-before", timeout=5)
+except urllib.error.HTTPError:
+    pass' "$work/go" >/dev/null 2>&1 &
+early=$!
+pids+=($early)
 start_user_side
+touch "$work/go"
+wait "$early"
+seen=$(grep "GET /started-before " "$work/web.log" | awk '{print $1}' | sed 's/^::ffff://' | head -1)
+[ "$seen" = "10.200.2.2" ] || fail "a program started before the mode did not go by way of ss-server (saw '$seen')"
 seen=$(fetch through-tunnel)
 [ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"
 # The router's own address is on the machine's local network: left out by default.
