@@ -50,8 +50,21 @@ void RedirectListener::Stop() {
   if (acceptor_.joinable()) acceptor_.join();
   close(listen_);
   listen_ = -1;
-  // Relays end within one poll interval; wait for them, bounded.
-  for (int i = 0; i < 40 && running_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::unique_lock<std::mutex> lock(relaysLock_);
+  for (int fd : relaySockets_) shutdown(fd, SHUT_RDWR);
+  relaysDone_.wait(lock, [this] { return running_ == 0; });
+}
+
+void RedirectListener::Track(int fd) {
+  std::lock_guard<std::mutex> lock(relaysLock_);
+  relaySockets_.insert(fd);
+  // A relay that starts while Stop runs is ended at once too.
+  if (stop_) shutdown(fd, SHUT_RDWR);
+}
+
+void RedirectListener::Untrack(int fd) {
+  std::lock_guard<std::mutex> lock(relaysLock_);
+  relaySockets_.erase(fd);
 }
 
 void RedirectListener::AcceptLoop() {
@@ -60,11 +73,17 @@ void RedirectListener::AcceptLoop() {
     if (poll(&wait, 1, kPollIntervalMs) <= 0) continue;
     const int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    ++running_;
+    {
+      std::lock_guard<std::mutex> lock(relaysLock_);
+      ++running_;
+    }
     std::thread([this, client] {
+      Track(client);
       Relay(client);
+      Untrack(client);
       close(client);
-      --running_;
+      std::lock_guard<std::mutex> lock(relaysLock_);
+      if (--running_ == 0) relaysDone_.notify_all();
     }).detach();
   }
 }
@@ -77,7 +96,9 @@ void RedirectListener::Relay(int client) {
   if (destination.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && ntohs(destination.sin_port) == port_) return;
   const int server = ConnectLoopback(socksPort_);
   if (server < 0) return;
+  Track(server);
   if (!SocksConnect(server, destination)) {
+    Untrack(server);
     close(server);
     return;
   }
@@ -110,6 +131,7 @@ void RedirectListener::Relay(int client) {
     }
     if (failed) break;
   }
+  Untrack(server);
   close(server);
 }
 

@@ -6,8 +6,10 @@
 // the user's process, without privileges; the kernel terminates TCP on both sides.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,20 +22,26 @@ class RedirectListener {
   // 127.0.0.1:socksPort. False with *error when the port cannot be had.
   bool Start(uint16_t socksPort, uint16_t port, std::string* error);
   uint16_t Port() const { return port_; }
-  // Stops accepting and ends every relayed connection (bounded: each relay notices
-  // within its poll interval).
+  // Stops accepting and ends every relayed connection; returns once no relay runs, so the
+  // listener may be destroyed (or started again) right after.
   void Stop();
   ~RedirectListener() { Stop(); }
 
  private:
   void AcceptLoop();
   void Relay(int client);
+  // Sockets of running relays, shut down by Stop so that none waits out a time-out.
+  void Track(int fd);
+  void Untrack(int fd);
 
   int listen_ = -1;
   uint16_t port_ = 0;
   uint16_t socksPort_ = 0;
   std::atomic<bool> stop_{false};
-  std::atomic<int> running_{0};
+  std::mutex relaysLock_;
+  std::condition_variable relaysDone_;
+  std::set<int> relaySockets_;
+  int running_ = 0;
   std::thread acceptor_;
 };
 

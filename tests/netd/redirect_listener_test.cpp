@@ -1,0 +1,183 @@
+// The listener for redirected TCP, with the kernel's own redirect: runs only inside the
+// network namespace that tests/control/in_namespace.sh makes (its own CTest entry), where
+// the test may add an nftables rule. Connections to 10.77.0.2:80 are redirected to the
+// listener, which must ask its SOCKS service for exactly that destination.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netd/program_runner.h"
+#include "netd/user/redirect_listener.h"
+#include "support/loopback.h"
+
+namespace {
+
+// A SOCKS 5 service that records each CONNECT, then answers success and echoes the data;
+// or, silent, answers nothing at all.
+class RecordingSocks {
+ public:
+  explicit RecordingSocks(bool silent) : silent_(silent) {
+    listen_ = ListenLoopbackTcp(&port_, 16);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RecordingSocks() {
+    stop_ = true;
+    thread_.join();
+    close(listen_);
+    for (int fd : clients_) close(fd);
+  }
+  uint16_t Port() const { return port_; }
+  int Accepted() const { return accepted_; }
+  std::string Destination() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return destination_;
+  }
+  // The first accepted connection (for the silent service), or -1.
+  int FirstClient() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return clients_.empty() ? -1 : clients_.front();
+  }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd wait{listen_, POLLIN, 0};
+      if (poll(&wait, 1, 100) <= 0) continue;
+      const int client = accept(listen_, nullptr, nullptr);
+      if (client < 0) continue;
+      ++accepted_;
+      {
+        std::lock_guard<std::mutex> lock(lock_);
+        clients_.push_back(client);
+      }
+      if (!silent_) Answer(client);
+    }
+  }
+  void Answer(int client) {
+    uint8_t greeting[3], request[10];
+    if (ReceiveBytes(client, greeting, 3, 2000) != 3) return;
+    const uint8_t choice[] = {5, 0};
+    SendAllBytes(client, choice, 2);
+    if (ReceiveBytes(client, request, 10, 2000) != 10 || request[1] != 1 || request[3] != 1) return;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, request + 4, text, sizeof(text));
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      destination_ = std::string(text) + ":" + std::to_string((request[8] << 8) | request[9]);
+    }
+    const uint8_t reply[] = {5, 0, 0, 1, 127, 0, 0, 1, 0, 80};
+    SendAllBytes(client, reply, sizeof(reply));
+    char data[64];
+    const size_t n = ReceiveBytes(client, data, 4, 2000);
+    SendAllBytes(client, data, n);
+  }
+  bool silent_;
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+  std::mutex lock_;
+  std::string destination_;
+  std::vector<int> clients_;
+};
+
+// Redirects TCP to 10.77.0.2:80 to `port` for the life of the object.
+class Redirect {
+ public:
+  explicit Redirect(uint16_t port) {
+    const std::string rules = "table ip redirect_test {\n chain out {\n  type nat hook output priority -100;\n"
+                              "  ip daddr 10.77.0.2 tcp dport 80 redirect to :" +
+                              std::to_string(port) + "\n }\n}\n";
+    ok_ = netd::RunProgram("nft", {"-f", "-"}, rules) == 0;
+  }
+  ~Redirect() { netd::RunProgram("nft", {"delete", "table", "ip", "redirect_test"}); }
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+int ConnectTo(const char* address, uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(port);
+  inet_pton(AF_INET, address, &target.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+class RedirectListenerInNamespace : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("QUORVEX_TEST_SILENT_ADDRESS"), nullptr) << "run through in_namespace.sh";
+  }
+};
+
+TEST_F(RedirectListenerInNamespace, DISABLED_ARedirectedConnectionIsRelayedToItsOriginalDestination) {
+  RecordingSocks socks(false);
+  netd::RedirectListener listener;
+  std::string error;
+  ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
+  Redirect redirect(listener.Port());
+  ASSERT_TRUE(redirect.Ok());
+  const int fd = ConnectTo("10.77.0.2", 80);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAllBytes(fd, "ping", 4));
+  char echo[4] = {};
+  EXPECT_EQ(ReceiveBytes(fd, echo, 4, 5000), 4u);
+  EXPECT_EQ(std::string(echo, 4), "ping");
+  EXPECT_EQ(socks.Destination(), "10.77.0.2:80");
+  close(fd);
+  listener.Stop();
+}
+
+TEST_F(RedirectListenerInNamespace, DISABLED_AConnectionMadeToTheListenerItselfIsClosedNotRelayed) {
+  RecordingSocks socks(false);
+  netd::RedirectListener listener;
+  std::string error;
+  ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
+  Redirect redirect(listener.Port());  // conntrack and NAT on, as in whole-machine mode
+  ASSERT_TRUE(redirect.Ok());
+  const int fd = ConnectLoopback(listener.Port());
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(WaitForClose(fd, 5000));
+  EXPECT_EQ(socks.Accepted(), 0);
+  close(fd);
+}
+
+TEST_F(RedirectListenerInNamespace, DISABLED_StopEndsARelayThatWaitsForTheSocksService) {
+  RecordingSocks socks(true);
+  netd::RedirectListener listener;
+  std::string error;
+  ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
+  Redirect redirect(listener.Port());
+  ASSERT_TRUE(redirect.Ok());
+  const int fd = ConnectTo("10.77.0.2", 80);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 100 && socks.FirstClient() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int relayed = socks.FirstClient();
+  ASSERT_GE(relayed, 0);
+  listener.Stop();
+  // Once Stop returns, no relay holds a connection: the service sees it closed at once,
+  // long before the relay's own wait for an answer (15 s) would have ended it.
+  EXPECT_TRUE(WaitForClose(relayed, 2000));
+  EXPECT_TRUE(WaitForClose(fd, 2000));
+  close(fd);
+}
+
+}  // namespace
