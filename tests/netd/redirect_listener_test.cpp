@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -126,15 +127,21 @@ class RedirectListenerInNamespace : public testing::Test {
   void SetUp() override {
     ASSERT_NE(std::getenv("QUORVEX_TEST_SILENT_ADDRESS"), nullptr) << "run through in_namespace.sh";
   }
+  // The listener in front of `socks`, with the redirect to it in place (conntrack and NAT
+  // on, as in whole-machine mode).
+  void StartListener(const RecordingSocks& socks) {
+    std::string error;
+    ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
+    redirect = std::make_unique<Redirect>(listener.Port());
+    ASSERT_TRUE(redirect->Ok());
+  }
+  netd::RedirectListener listener;
+  std::unique_ptr<Redirect> redirect;
 };
 
 TEST_F(RedirectListenerInNamespace, DISABLED_ARedirectedConnectionIsRelayedToItsOriginalDestination) {
   RecordingSocks socks(false);
-  netd::RedirectListener listener;
-  std::string error;
-  ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
-  Redirect redirect(listener.Port());
-  ASSERT_TRUE(redirect.Ok());
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
   const int fd = ConnectTo("10.77.0.2", 80);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(SendAllBytes(fd, "ping", 4));
@@ -148,11 +155,7 @@ TEST_F(RedirectListenerInNamespace, DISABLED_ARedirectedConnectionIsRelayedToIts
 
 TEST_F(RedirectListenerInNamespace, DISABLED_AConnectionMadeToTheListenerItselfIsClosedNotRelayed) {
   RecordingSocks socks(false);
-  netd::RedirectListener listener;
-  std::string error;
-  ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
-  Redirect redirect(listener.Port());  // conntrack and NAT on, as in whole-machine mode
-  ASSERT_TRUE(redirect.Ok());
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
   const int fd = ConnectLoopback(listener.Port());
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(WaitForClose(fd, 5000));
@@ -162,11 +165,7 @@ TEST_F(RedirectListenerInNamespace, DISABLED_AConnectionMadeToTheListenerItselfI
 
 TEST_F(RedirectListenerInNamespace, DISABLED_StopEndsARelayThatWaitsForTheSocksService) {
   RecordingSocks socks(true);
-  netd::RedirectListener listener;
-  std::string error;
-  ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
-  Redirect redirect(listener.Port());
-  ASSERT_TRUE(redirect.Ok());
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
   const int fd = ConnectTo("10.77.0.2", 80);
   ASSERT_GE(fd, 0);
   for (int i = 0; i < 100 && socks.FirstClient() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
