@@ -61,7 +61,12 @@ int main(int argc, char** argv) {
     }
   }
   if (geteuid() != 0) return Usage("must run as root");
-  if (const struct group* entry = getgrnam(groupName.c_str())) policy.allowedGroup = entry->gr_gid;
+  if (const struct group* entry = getgrnam(groupName.c_str())) {
+    policy.allowedGroup = entry->gr_gid;
+  } else {
+    std::fprintf(stderr, "quorvex-netd: there is no group %s: only root%s may ask\n", groupName.c_str(),
+                 policy.allowedUids.empty() ? "" : " and the users of --allow-uid");
+  }
 
   netd::NftNetworkControl control;
   if (restoreOnly) {
