@@ -38,6 +38,7 @@ bool NetdClient::Connect(const std::string& path, std::string* error) {
 }
 
 bool NetdClient::Send(const Request& request, std::string* answer, std::string* error) {
+  std::lock_guard<std::mutex> lock(lock_);
   if (fd_ < 0) {
     *error = "not connected to quorvex-netd";
     return false;

@@ -89,9 +89,14 @@ snapshot() {
   { "${inm[@]}" ip -o link | sed 's/ qlen [0-9]*//'; "${inm[@]}" ip rule; "${inm[@]}" ip route show table all;
     "${inm[@]}" nft list ruleset; } >"$work/$1"
 }
-same_as_before() {
-  snapshot "$1"
-  diff -u "$work/before" "$work/$1" >"$work/$1.diff" || { fail "$2: the network differs from before"; cat "$work/$1.diff"; }
+same_as_before() {  # the helper gives the network back as soon as it sees the client gone: wait for it (bounded)
+  for _ in $(seq 30); do
+    snapshot "$1"
+    diff -u "$work/before" "$work/$1" >"$work/$1.diff" && return 0
+    sleep 0.1
+  done
+  fail "$2: the network differs from before"
+  cat "$work/$1.diff"
 }
 fetch() {  # fetch MARKER [HOST]: plain curl, no proxy; then the address the web server saw for it
   "${inm[@]}" env -u http_proxy -u HTTP_PROXY curl -s -m 5 -o /dev/null "http://${2:-10.200.9.9}:8080/$1" >/dev/null 2>&1
@@ -191,7 +196,6 @@ same_as_before after-stop "after the user side ended"
 
 start_user_side
 kill -9 "$userside"; wait "$userside" 2>/dev/null
-sleep 0.3
 same_as_before after-user-kill "after kill -9 of the user side"
 
 start_user_side
@@ -212,7 +216,7 @@ seen=$(fetch through-tunnel-with-block)
 seen=$(udp_round_trip udp-through-tunnel-with-block)
 [ "$seen" = "10.200.2.2" ] || fail "with the kill switch on, UDP did not go by way of ss-server (saw '$seen')"
 kill -9 "$userside"; wait "$userside" 2>/dev/null
-sleep 0.3
+for _ in $(seq 30); do [ "$(request status)" = "ok mode=off block=1" ] && break; sleep 0.1; done
 [ -z "$(fetch while-blocked)" ] || fail "a request left the machine while the kill switch held"
 [ -z "$(udp_round_trip udp-while-blocked)" ] || fail "a datagram left the machine while the kill switch held"
 grep -q "udp-while-blocked" "$work/udp.log" && fail "a datagram arrived while the kill switch held"
@@ -232,6 +236,19 @@ kill -TERM "$userside"; wait "$userside" 2>/dev/null
 same_as_before after-block-reconnect "after connecting again without the kill switch"
 [ "$(fetch direct-after-restore)" = "10.200.1.2" ] || fail "not direct again after restore"
 [ "$(udp_round_trip udp-direct-after-restore)" = "10.200.1.2" ] || fail "UDP not direct again after restore"
+
+# A destination the engine's suspicious-address registry reports leaves directly: a client
+# (here a script on the helper's socket) switches the mode on and asks for the bypass.
+answers=$("${inm[@]}" python3 -c 'import socket, subprocess, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])
+def ask(line):
+    s.sendall(line.encode() + b"\n"); return s.recv(300).decode().strip()
+print(ask("up port=9 server=10.200.2.2:8388"), ask("bypass addr=10.200.9.9"))
+subprocess.run(["curl", "-s", "-m", "5", "-o", "/dev/null", "http://10.200.9.9:8080/bypassed"])' "$work/netd.sock")
+[ "$answers" = "ok tun=quorvex0 ok" ] || fail "the helper did not take the bypass: $answers"
+seen=$(grep "GET /bypassed " "$work/web.log" | awk '{print $1}' | sed 's/^::ffff://' | head -1)
+[ "$seen" = "10.200.1.2" ] || fail "a bypassed destination was not reached directly (saw '$seen')"
+same_as_before after-bypass "after the bypassing client ended"
 
 # A change of network: a second link into the internet becomes the default route and the
 # first one goes away. New connections keep going through the tunnel (the server is left
