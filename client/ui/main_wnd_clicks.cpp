@@ -171,13 +171,13 @@ void CMainWnd::StartUpdater() {
   if (!CheckForUpdate(dir_, config_).written) {
     ShowMessageBox(
         nullptr,
-        QStringLiteral("Unable to update, the update information could not be written to the program folder！"));
+        tr("Unable to update, the update information could not be written to the program folder！"));
     return;
   }
   const QString program = QString::fromStdString(dir_ + "quorvex-update");
   if (!QProcess::startDetached(program, {}, QString::fromStdString(dir_))) {
     // Nothing would start the client again: it stays.
-    ShowMessageBox(nullptr, QStringLiteral("Unable to update, please check if the update program exists！"));
+    ShowMessageBox(nullptr, tr("Unable to update, please check if the update program exists！"));
     return;
   }
   QCoreApplication::postEvent(this, new QEvent(UM_EXIT_CLIENT));
