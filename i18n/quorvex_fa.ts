@@ -5,778 +5,778 @@
     <name>CMainWnd</name>
     <message>
         <source>The connection failed: the service could not be reached or gave no usable answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>اتصال ناموفق بود: سرویس در دسترس نبود یا پاسخ قابل استفاده‌ای نداد.</translation>
     </message>
     <message>
         <source>Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvex</translation>
     </message>
     <message>
         <source>Free Servers</source>
-        <translation type="unfinished"></translation>
+        <translation>سرورهای رایگان</translation>
     </message>
     <message>
         <source>The Fastest Server</source>
-        <translation type="unfinished"></translation>
+        <translation>سریع‌ترین سرور</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>اتصال</translation>
     </message>
     <message>
         <source>VPN is On</source>
-        <translation type="unfinished"></translation>
+        <translation>VPN روشن است</translation>
     </message>
     <message>
         <source>Disconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>قطع اتصال</translation>
     </message>
     <message>
         <source>%1ms</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 میلی‌ثانیه</translation>
     </message>
     <message>
         <source>Send Verification code</source>
-        <translation type="unfinished"></translation>
+        <translation>ارسال کد تأیید</translation>
     </message>
     <message>
         <source>%1 s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ثانیه</translation>
     </message>
     <message>
         <source>%1s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ثانیه</translation>
     </message>
     <message>
         <source>VIP Account</source>
-        <translation type="unfinished"></translation>
+        <translation>حساب VIP</translation>
     </message>
     <message>
         <source>Free Account</source>
-        <translation type="unfinished"></translation>
+        <translation>حساب رایگان</translation>
     </message>
     <message>
         <source>End at: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>پایان: %1</translation>
     </message>
     <message>
         <source>Copy successful</source>
-        <translation type="unfinished"></translation>
+        <translation>کپی شد</translation>
     </message>
     <message>
         <source>Sign in/Sign out</source>
-        <translation type="unfinished"></translation>
+        <translation>ورود/خروج</translation>
     </message>
     <message>
         <source>Unable to update, please check if the update program exists！</source>
-        <translation type="unfinished"></translation>
+        <translation>به‌روزرسانی ممکن نیست؛ بررسی کنید که برنامهٔ به‌روزرسانی وجود داشته باشد!</translation>
     </message>
     <message>
         <source>%1 B/s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 B/s</translation>
     </message>
     <message>
         <source>%1 KiB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 KiB/s</translation>
     </message>
     <message>
         <source>%1 MiB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 MiB/s</translation>
     </message>
     <message>
         <source>Show Main Window</source>
-        <translation type="unfinished"></translation>
+        <translation>نمایش پنجرهٔ اصلی</translation>
     </message>
     <message>
         <source>Exit Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>خروج از Quorvex</translation>
     </message>
     <message>
         <source>The server seems unreachable</source>
-        <translation type="unfinished"></translation>
+        <translation>سرور ظاهراً در دسترس نیست</translation>
     </message>
     <message>
         <source>The server seems unreachable: data goes out but nothing comes back. Choose another server.</source>
-        <translation type="unfinished"></translation>
+        <translation>سرور ظاهراً در دسترس نیست: داده ارسال می‌شود اما چیزی برنمی‌گردد. سرور دیگری انتخاب کنید.</translation>
     </message>
     <message>
         <source>Up %1  Down %2</source>
-        <translation type="unfinished"></translation>
+        <translation>ارسال %1  دریافت %2</translation>
     </message>
     <message>
         <source>System language</source>
-        <translation type="unfinished"></translation>
+        <translation>زبان سیستم</translation>
     </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>تأیید</translation>
     </message>
 </context>
 <context>
     <name>CServerListView</name>
     <message>
         <source>Free Servers</source>
-        <translation type="unfinished"></translation>
+        <translation>سرورهای رایگان</translation>
     </message>
     <message>
         <source>Connects to the best free server</source>
-        <translation type="unfinished"></translation>
+        <translation>به بهترین سرور رایگان وصل می‌شود</translation>
     </message>
     <message>
         <source>The Fastest Server</source>
-        <translation type="unfinished"></translation>
+        <translation>سریع‌ترین سرور</translation>
     </message>
     <message>
         <source>Connects to the fastest server</source>
-        <translation type="unfinished"></translation>
+        <translation>به سریع‌ترین سرور وصل می‌شود</translation>
     </message>
     <message>
         <source>Fold %1</source>
-        <translation type="unfinished"></translation>
+        <translation>جمع کردن %1</translation>
     </message>
     <message>
         <source>Shows or hides the entries of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>موارد %1 را نشان می‌دهد یا پنهان می‌کند</translation>
     </message>
     <message>
         <source>Shows or hides the servers of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>سرورهای %1 را نشان می‌دهد یا پنهان می‌کند</translation>
     </message>
     <message>
         <source>Connects to this server</source>
-        <translation type="unfinished"></translation>
+        <translation>به این سرور وصل می‌شود</translation>
     </message>
     <message>
         <source>Shows or hides the countries of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>کشورهای %1 را نشان می‌دهد یا پنهان می‌کند</translation>
     </message>
 </context>
 <context>
     <name>CoreTexts</name>
     <message>
         <source>The selected node is not available,please re-select</source>
-        <translation type="unfinished"></translation>
+        <translation>گره انتخاب‌شده در دسترس نیست، لطفاً دوباره انتخاب کنید</translation>
     </message>
     <message>
         <source>VPN is Off</source>
-        <translation type="unfinished"></translation>
+        <translation>VPN خاموش است</translation>
     </message>
     <message>
         <source>Check the network, please open it again!</source>
-        <translation type="unfinished"></translation>
+        <translation>شبکه را بررسی کنید و دوباره باز کنید!</translation>
     </message>
     <message>
         <source>Check the network and re-login!</source>
-        <translation type="unfinished"></translation>
+        <translation>شبکه را بررسی کنید و دوباره وارد شوید!</translation>
     </message>
     <message>
         <source>Check the network and re-register!</source>
-        <translation type="unfinished"></translation>
+        <translation>شبکه را بررسی کنید و دوباره ثبت‌نام کنید!</translation>
     </message>
     <message>
         <source>Check the network and resend!</source>
-        <translation type="unfinished"></translation>
+        <translation>شبکه را بررسی کنید و دوباره ارسال کنید!</translation>
     </message>
     <message>
         <source>The local HTTP proxy could not be started.</source>
-        <translation type="unfinished"></translation>
+        <translation>پراکسی HTTP محلی راه‌اندازی نشد.</translation>
     </message>
 </context>
 <context>
     <name>LoadWindow</name>
     <message>
         <source>Loading</source>
-        <translation type="unfinished"></translation>
+        <translation>در حال بارگذاری</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>منو</translation>
     </message>
     <message>
         <source>Opens the side menu</source>
-        <translation type="unfinished"></translation>
+        <translation>منوی کناری را باز می‌کند</translation>
     </message>
     <message>
         <source>Go Premium</source>
-        <translation type="unfinished"></translation>
+        <translation>ارتقا به پریمیوم</translation>
     </message>
     <message>
         <source>Opens the purchase page in the web browser</source>
-        <translation type="unfinished"></translation>
+        <translation>صفحهٔ خرید را در مرورگر باز می‌کند</translation>
     </message>
     <message>
         <source>Minimise</source>
-        <translation type="unfinished"></translation>
+        <translation>کوچک کردن</translation>
     </message>
     <message>
         <source>Minimises the window</source>
-        <translation type="unfinished"></translation>
+        <translation>پنجره را کوچک می‌کند</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>بستن</translation>
     </message>
     <message>
         <source>Hides the window; Quorvex keeps running in the tray</source>
-        <translation type="unfinished"></translation>
+        <translation>پنجره را پنهان می‌کند؛ Quorvex در سینی سیستم به کار ادامه می‌دهد</translation>
     </message>
     <message>
         <source>VPN is Off</source>
-        <translation type="unfinished"></translation>
+        <translation>VPN خاموش است</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>اتصال</translation>
     </message>
     <message>
         <source>Switches the VPN on or off</source>
-        <translation type="unfinished"></translation>
+        <translation>VPN را روشن یا خاموش می‌کند</translation>
     </message>
     <message>
         <source>Select Location</source>
-        <translation type="unfinished"></translation>
+        <translation>انتخاب مکان</translation>
     </message>
     <message>
         <source>Shows the server list to choose where to connect</source>
-        <translation type="unfinished"></translation>
+        <translation>فهرست سرورها را برای انتخاب مقصد نشان می‌دهد</translation>
     </message>
     <message>
         <source>The server seems unreachable: data goes out but nothing comes back.</source>
-        <translation type="unfinished"></translation>
+        <translation>سرور ظاهراً در دسترس نیست: داده ارسال می‌شود اما چیزی برنمی‌گردد.</translation>
     </message>
     <message>
         <source>Choose another server</source>
-        <translation type="unfinished"></translation>
+        <translation>سرور دیگری انتخاب کنید</translation>
     </message>
     <message>
         <source>Shows the server list</source>
-        <translation type="unfinished"></translation>
+        <translation>فهرست سرورها را نشان می‌دهد</translation>
     </message>
     <message>
         <source>Notice</source>
-        <translation type="unfinished"></translation>
+        <translation>اطلاعیه</translation>
     </message>
     <message>
         <source>Opens the notice in the web browser</source>
-        <translation type="unfinished"></translation>
+        <translation>اطلاعیه را در مرورگر باز می‌کند</translation>
     </message>
     <message>
         <source>Advert</source>
-        <translation type="unfinished"></translation>
+        <translation>تبلیغ</translation>
     </message>
     <message>
         <source>Opens the offer in the web browser</source>
-        <translation type="unfinished"></translation>
+        <translation>پیشنهاد را در مرورگر باز می‌کند</translation>
     </message>
     <message>
         <source>Close advert</source>
-        <translation type="unfinished"></translation>
+        <translation>بستن تبلیغ</translation>
     </message>
     <message>
         <source>Hides the advert strip</source>
-        <translation type="unfinished"></translation>
+        <translation>نوار تبلیغ را پنهان می‌کند</translation>
     </message>
     <message>
         <source>Closes this page and returns to the main view</source>
-        <translation type="unfinished"></translation>
+        <translation>این صفحه را می‌بندد و به نمای اصلی برمی‌گردد</translation>
     </message>
     <message>
         <source>Account picture</source>
-        <translation type="unfinished"></translation>
+        <translation>تصویر حساب</translation>
     </message>
     <message>
         <source>Opens the account page</source>
-        <translation type="unfinished"></translation>
+        <translation>صفحهٔ حساب را باز می‌کند</translation>
     </message>
     <message>
         <source>Sign in/Sign out</source>
-        <translation type="unfinished"></translation>
+        <translation>ورود/خروج</translation>
     </message>
     <message>
         <source>Signs in, or opens the account page when signed in</source>
-        <translation type="unfinished"></translation>
+        <translation>وارد می‌شود، یا اگر وارد شده‌اید صفحهٔ حساب را باز می‌کند</translation>
     </message>
     <message>
         <source>Free account</source>
-        <translation type="unfinished"></translation>
+        <translation>حساب رایگان</translation>
     </message>
     <message>
         <source>The kind of the account; opens the account page</source>
-        <translation type="unfinished"></translation>
+        <translation>نوع حساب؛ صفحهٔ حساب را باز می‌کند</translation>
     </message>
     <message>
         <source>Account</source>
-        <translation type="unfinished"></translation>
+        <translation>حساب</translation>
     </message>
     <message>
         <source>Account details</source>
-        <translation type="unfinished"></translation>
+        <translation>جزئیات حساب</translation>
     </message>
     <message>
         <source>Global Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>حالت سراسری</translation>
     </message>
     <message>
         <source>All network links via VPN</source>
-        <translation type="unfinished"></translation>
+        <translation>همهٔ اتصال‌ها از طریق VPN</translation>
     </message>
     <message>
         <source>On: all network links go through the VPN; off: the PAC list decides</source>
-        <translation type="unfinished"></translation>
+        <translation>روشن: همهٔ اتصال‌ها از VPN می‌گذرند؛ خاموش: فهرست PAC تصمیم می‌گیرد</translation>
     </message>
     <message>
         <source>Help Center</source>
-        <translation type="unfinished"></translation>
+        <translation>مرکز راهنما</translation>
     </message>
     <message>
         <source>Opens the help pages</source>
-        <translation type="unfinished"></translation>
+        <translation>صفحه‌های راهنما را باز می‌کند</translation>
     </message>
     <message>
         <source>Live Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>گفتگوی زنده</translation>
     </message>
     <message>
         <source>Opens the support chat</source>
-        <translation type="unfinished"></translation>
+        <translation>گفتگوی پشتیبانی را باز می‌کند</translation>
     </message>
     <message>
         <source>Terms of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>شرایط خدمات</translation>
     </message>
     <message>
         <source>Shows the terms of service</source>
-        <translation type="unfinished"></translation>
+        <translation>شرایط خدمات را نشان می‌دهد</translation>
     </message>
     <message>
         <source>Share Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>اشتراک‌گذاری Quorvex</translation>
     </message>
     <message>
         <source>Shows the invitation text of the account</source>
-        <translation type="unfinished"></translation>
+        <translation>متن دعوت حساب را نشان می‌دهد</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>درباره</translation>
     </message>
     <message>
         <source>Shows the version of Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>نسخهٔ Quorvex را نشان می‌دهد</translation>
     </message>
     <message>
         <source>Your Subscription</source>
-        <translation type="unfinished"></translation>
+        <translation>اشتراک شما</translation>
     </message>
     <message>
         <source>For all devices</source>
-        <translation type="unfinished"></translation>
+        <translation>برای همهٔ دستگاه‌ها</translation>
     </message>
     <message>
         <source>Renew</source>
-        <translation type="unfinished"></translation>
+        <translation>تمدید</translation>
     </message>
     <message>
         <source>Opens the purchase page to renew</source>
-        <translation type="unfinished"></translation>
+        <translation>صفحهٔ خرید را برای تمدید باز می‌کند</translation>
     </message>
     <message>
         <source>Invite friends to sign up and try Quorvex for free.</source>
-        <translation type="unfinished"></translation>
+        <translation>دوستانتان را دعوت کنید تا ثبت‌نام کنند و Quorvex را رایگان امتحان کنند.</translation>
     </message>
     <message>
         <source>Enter url</source>
-        <translation type="unfinished"></translation>
+        <translation>پیوند دعوت</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>کپی</translation>
     </message>
     <message>
         <source>Copies the invitation text to the clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>متن دعوت را در کلیپ‌بورد کپی می‌کند</translation>
     </message>
     <message>
         <source>Sign Out</source>
-        <translation type="unfinished"></translation>
+        <translation>خروج از حساب</translation>
     </message>
     <message>
         <source>Signs out and forgets the saved account</source>
-        <translation type="unfinished"></translation>
+        <translation>از حساب خارج می‌شود و حساب ذخیره‌شده را فراموش می‌کند</translation>
     </message>
     <message>
         <source>Ping test</source>
-        <translation type="unfinished"></translation>
+        <translation>آزمون پینگ</translation>
     </message>
     <message>
         <source>Measures the latency of every server</source>
-        <translation type="unfinished"></translation>
+        <translation>تأخیر همهٔ سرورها را می‌سنجد</translation>
     </message>
     <message>
         <source>SELECT LOCATION</source>
-        <translation type="unfinished"></translation>
+        <translation>انتخاب مکان</translation>
     </message>
     <message>
         <source>Search for country or city</source>
-        <translation type="unfinished"></translation>
+        <translation>جستجوی کشور یا شهر</translation>
     </message>
     <message>
         <source>Lists the servers whose name contains the text</source>
-        <translation type="unfinished"></translation>
+        <translation>سرورهایی را فهرست می‌کند که نامشان این متن را دارد</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>لغو</translation>
     </message>
     <message>
         <source>Ends the search and returns to the server tabs</source>
-        <translation type="unfinished"></translation>
+        <translation>جستجو را تمام می‌کند و به زبانه‌های سرور برمی‌گردد</translation>
     </message>
     <message>
         <source>Recommend</source>
-        <translation type="unfinished"></translation>
+        <translation>پیشنهادی</translation>
     </message>
     <message>
         <source>Shows the recommended servers</source>
-        <translation type="unfinished"></translation>
+        <translation>سرورهای پیشنهادی را نشان می‌دهد</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>همه</translation>
     </message>
     <message>
         <source>Shows every server by region</source>
-        <translation type="unfinished"></translation>
+        <translation>همهٔ سرورها را بر اساس منطقه نشان می‌دهد</translation>
     </message>
     <message>
         <source>Streaming</source>
-        <translation type="unfinished"></translation>
+        <translation>پخش ویدیو</translation>
     </message>
     <message>
         <source>Shows the servers for video streaming</source>
-        <translation type="unfinished"></translation>
+        <translation>سرورهای مناسب پخش ویدیو را نشان می‌دهد</translation>
     </message>
     <message>
         <source>Run ping test?</source>
-        <translation type="unfinished"></translation>
+        <translation>آزمون پینگ اجرا شود؟</translation>
     </message>
     <message>
         <source>Run ping test, detect the fastest server node in your area.</source>
-        <translation type="unfinished"></translation>
+        <translation>با آزمون پینگ، سریع‌ترین سرور منطقهٔ خود را پیدا کنید.</translation>
     </message>
     <message>
         <source>Closes this page</source>
-        <translation type="unfinished"></translation>
+        <translation>این صفحه را می‌بندد</translation>
     </message>
     <message>
         <source>Run Test</source>
-        <translation type="unfinished"></translation>
+        <translation>اجرای آزمون</translation>
     </message>
     <message>
         <source>Connection Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>اتصال ناموفق بود</translation>
     </message>
     <message>
         <source>Check that your network works.</source>
-        <translation type="unfinished"></translation>
+        <translation>بررسی کنید که شبکهٔ شما کار می‌کند.</translation>
     </message>
     <message>
         <source>Choose another server.</source>
-        <translation type="unfinished"></translation>
+        <translation>سرور دیگری انتخاب کنید.</translation>
     </message>
     <message>
         <source>Try again in a moment.</source>
-        <translation type="unfinished"></translation>
+        <translation>کمی بعد دوباره امتحان کنید.</translation>
     </message>
     <message>
         <source>Contact us if it keeps failing.</source>
-        <translation type="unfinished"></translation>
+        <translation>اگر باز هم ناموفق بود، با ما تماس بگیرید.</translation>
     </message>
     <message>
         <source>Contact Us</source>
-        <translation type="unfinished"></translation>
+        <translation>تماس با ما</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>بازگشت</translation>
     </message>
     <message>
         <source>Returns to the main view</source>
-        <translation type="unfinished"></translation>
+        <translation>به نمای اصلی برمی‌گردد</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>تلاش دوباره</translation>
     </message>
     <message>
         <source>Connects again</source>
-        <translation type="unfinished"></translation>
+        <translation>دوباره وصل می‌شود</translation>
     </message>
     <message>
         <source>Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>ورود</translation>
     </message>
     <message>
         <source>Shows the sign-in form</source>
-        <translation type="unfinished"></translation>
+        <translation>فرم ورود را نشان می‌دهد</translation>
     </message>
     <message>
         <source>Sign Up</source>
-        <translation type="unfinished"></translation>
+        <translation>ثبت‌نام</translation>
     </message>
     <message>
         <source>Shows the sign-up form</source>
-        <translation type="unfinished"></translation>
+        <translation>فرم ثبت‌نام را نشان می‌دهد</translation>
     </message>
     <message>
         <source>Forgot password</source>
-        <translation type="unfinished"></translation>
+        <translation>فراموشی رمز عبور</translation>
     </message>
     <message>
         <source>The form that resets a forgotten password</source>
-        <translation type="unfinished"></translation>
+        <translation>فرم بازنشانی رمز عبور فراموش‌شده</translation>
     </message>
     <message>
         <source>Closes the sign-in page</source>
-        <translation type="unfinished"></translation>
+        <translation>صفحهٔ ورود را می‌بندد</translation>
     </message>
     <message>
         <source>Your Email</source>
-        <translation type="unfinished"></translation>
+        <translation>ایمیل شما</translation>
     </message>
     <message>
         <source>Type the e-mail address of the account</source>
-        <translation type="unfinished"></translation>
+        <translation>نشانی ایمیل حساب را وارد کنید</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>رمز عبور</translation>
     </message>
     <message>
         <source>Type the password; it is not shown</source>
-        <translation type="unfinished"></translation>
+        <translation>رمز عبور را وارد کنید؛ نمایش داده نمی‌شود</translation>
     </message>
     <message>
         <source>Forgot?</source>
-        <translation type="unfinished"></translation>
+        <translation>فراموش کرده‌اید؟</translation>
     </message>
     <message>
         <source>Resets a forgotten password with a code sent by e-mail</source>
-        <translation type="unfinished"></translation>
+        <translation>رمز فراموش‌شده را با کدی که ایمیل می‌شود بازنشانی می‌کند</translation>
     </message>
     <message>
         <source>Signs in</source>
-        <translation type="unfinished"></translation>
+        <translation>وارد می‌شود</translation>
     </message>
     <message>
         <source>Create a Quorvex Account</source>
-        <translation type="unfinished"></translation>
+        <translation>ساخت حساب Quorvex</translation>
     </message>
     <message>
         <source>Create Account</source>
-        <translation type="unfinished"></translation>
+        <translation>ساخت حساب</translation>
     </message>
     <message>
         <source>Creates the account and signs in</source>
-        <translation type="unfinished"></translation>
+        <translation>حساب را می‌سازد و وارد می‌شود</translation>
     </message>
     <message>
         <source>Already have an account Sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>حساب دارید؟ وارد شوید</translation>
     </message>
     <message>
         <source>Please enter your email</source>
-        <translation type="unfinished"></translation>
+        <translation>لطفاً ایمیل خود را وارد کنید</translation>
     </message>
     <message>
         <source>Verification Code</source>
-        <translation type="unfinished"></translation>
+        <translation>کد تأیید</translation>
     </message>
     <message>
         <source>Type the code that was sent by e-mail</source>
-        <translation type="unfinished"></translation>
+        <translation>کدی را که ایمیل شده وارد کنید</translation>
     </message>
     <message>
         <source>Send Verification code</source>
-        <translation type="unfinished"></translation>
+        <translation>ارسال کد تأیید</translation>
     </message>
     <message>
         <source>Sends a verification code to the e-mail address</source>
-        <translation type="unfinished"></translation>
+        <translation>کد تأیید را به نشانی ایمیل می‌فرستد</translation>
     </message>
     <message>
         <source>Type the new password</source>
-        <translation type="unfinished"></translation>
+        <translation>رمز عبور جدید را وارد کنید</translation>
     </message>
     <message>
         <source>Submit</source>
-        <translation type="unfinished"></translation>
+        <translation>ثبت</translation>
     </message>
     <message>
         <source>Sets the new password with the code</source>
-        <translation type="unfinished"></translation>
+        <translation>رمز عبور جدید را با کد تنظیم می‌کند</translation>
     </message>
     <message>
         <source>Remember your password?Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>رمز عبور را به یاد آوردید؟ ورود</translation>
     </message>
     <message>
         <source>By clicking Sign In,you agree to our </source>
-        <translation type="unfinished"></translation>
+        <translation>با زدن «ورود» با این موارد موافقت می‌کنید: </translation>
     </message>
     <message>
         <source>Privacy Policy</source>
-        <translation type="unfinished"></translation>
+        <translation>سیاست حریم خصوصی</translation>
     </message>
     <message>
         <source>Shows the privacy policy</source>
-        <translation type="unfinished"></translation>
+        <translation>سیاست حریم خصوصی را نشان می‌دهد</translation>
     </message>
     <message>
         <source>and</source>
-        <translation type="unfinished"></translation>
+        <translation>و</translation>
     </message>
     <message>
         <source>Upgrade the latest version for a more secure and stable web service.Upgrade the latest version</source>
-        <translation type="unfinished"></translation>
+        <translation>برای سرویس امن‌تر و پایدارتر، به آخرین نسخه ارتقا دهید. ارتقا به آخرین نسخه</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>تأیید</translation>
     </message>
     <message>
         <source>V 2.0.2</source>
-        <translation type="unfinished"></translation>
+        <translation>V 2.0.2</translation>
     </message>
     <message>
         <source>Quorvex Terms Of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>شرایط خدمات Quorvex</translation>
     </message>
     <message>
         <source>Quorvex Privacy Policy</source>
-        <translation type="unfinished"></translation>
+        <translation>سیاست حریم خصوصی Quorvex</translation>
     </message>
     <message>
         <source>Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvex</translation>
     </message>
     <message>
         <source>Privacy Fast Safety</source>
-        <translation type="unfinished"></translation>
+        <translation>حریم خصوصی، سرعت، امنیت</translation>
     </message>
     <message>
         <source>Update?</source>
-        <translation type="unfinished"></translation>
+        <translation>به‌روزرسانی شود؟</translation>
     </message>
     <message>
         <source>Upgrade the latest version for a more secure and stable service.</source>
-        <translation type="unfinished"></translation>
+        <translation>برای سرویس امن‌تر و پایدارتر، به آخرین نسخه ارتقا دهید.</translation>
     </message>
     <message>
         <source>Keeps this version for now</source>
-        <translation type="unfinished"></translation>
+        <translation>فعلاً همین نسخه را نگه می‌دارد</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>به‌روزرسانی</translation>
     </message>
     <message>
         <source>Installs the latest version and restarts Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>آخرین نسخه را نصب و Quorvex را دوباره اجرا می‌کند</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>زبان</translation>
     </message>
     <message>
         <source>Chooses the language of Quorvex; the choice is kept</source>
-        <translation type="unfinished"></translation>
+        <translation>زبان Quorvex را انتخاب می‌کند؛ انتخاب ذخیره می‌شود</translation>
     </message>
 </context>
 <context>
     <name>MaskWindow</name>
     <message>
         <source>Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>پوشش</translation>
     </message>
 </context>
 <context>
     <name>MsgboxErrorWnd</name>
     <message>
         <source>Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvex</translation>
     </message>
     <message>
         <source>close</source>
-        <translation type="unfinished"></translation>
+        <translation>بستن</translation>
     </message>
     <message>
         <source>Closes this message without confirming it</source>
-        <translation type="unfinished"></translation>
+        <translation>این پیام را بدون تأیید می‌بندد</translation>
     </message>
     <message>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>پیام</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>تأیید</translation>
     </message>
     <message>
         <source>Confirms this message and closes it</source>
-        <translation type="unfinished"></translation>
+        <translation>این پیام را تأیید می‌کند و می‌بندد</translation>
     </message>
 </context>
 <context>
     <name>PingPrompt</name>
     <message>
         <source>PING</source>
-        <translation type="unfinished"></translation>
+        <translation>پینگ</translation>
     </message>
     <message>
         <source>Run ping test?</source>
-        <translation type="unfinished"></translation>
+        <translation>آزمون پینگ اجرا شود؟</translation>
     </message>
     <message>
         <source>Run ping test, detect the fastest server node in your area.</source>
-        <translation type="unfinished"></translation>
+        <translation>با آزمون پینگ، سریع‌ترین سرور منطقهٔ خود را پیدا کنید.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>لغو</translation>
     </message>
     <message>
         <source>Closes the prompt; no test runs</source>
-        <translation type="unfinished"></translation>
+        <translation>پیام را می‌بندد؛ آزمونی اجرا نمی‌شود</translation>
     </message>
     <message>
         <source>Run Test</source>
-        <translation type="unfinished"></translation>
+        <translation>اجرای آزمون</translation>
     </message>
     <message>
         <source>Measures the latency of every server and shows the list</source>
-        <translation type="unfinished"></translation>
+        <translation>تأخیر همهٔ سرورها را می‌سنجد و فهرست را نشان می‌دهد</translation>
     </message>
 </context>
 <context>
     <name>PrivacyPolicy</name>
     <message>
         <source>Last updated July 15, 2019</source>
-        <translation type="unfinished"></translation>
+        <translation>آخرین به‌روزرسانی: ۱۵ ژوئیهٔ ۲۰۱۹</translation>
     </message>
     <message>
         <source>Quorvex Privacy Policy</source>
-        <translation type="unfinished"></translation>
+        <translation>سیاست حریم خصوصی Quorvex</translation>
     </message>
     <message>
         <source>The full text; scroll to read on</source>
-        <translation type="unfinished"></translation>
+        <translation>متن کامل؛ برای ادامه پیمایش کنید</translation>
     </message>
     <message>
         <source>1. What we keep
@@ -793,22 +793,35 @@ While the VPN is on, the client points your desktop proxy settings at the tunnel
 
 5. Contact
 Write to us through the Contact Us entry of the client.</source>
-        <translation type="unfinished"></translation>
+        <translation>۱. آنچه نگه می‌داریم
+نشانی ایمیل حساب شما، تاریخ پایان اشتراک و شناسهٔ دستگاهی که مانع استفادهٔ افراد غریبه از یک حساب مشترک می‌شود.
+
+۲. آنچه نگه نمی‌داریم
+ما سایت‌هایی را که بازدید می‌کنید و محتوای ترافیکی را که از سرورهای ما می‌گذرد ثبت نمی‌کنیم.
+
+۳. روی رایانهٔ شما
+برنامه حساب واردشده را در فایلی کنار برنامه نگه می‌دارد که فقط شما می‌توانید بخوانید، و رمز عبور را، اگر کلیدساز میزکار در دسترس باشد، در آن. خروج از حساب هر دو را پاک می‌کند.
+
+۴. تنظیمات پراکسی شما
+تا وقتی VPN روشن است، برنامه تنظیمات پراکسی میزکار را به تونل می‌دهد و هنگام خاموش کردن، تنظیمات خود شما را برمی‌گرداند؛ پس از یک خرابی نیز در اجرای بعدی.
+
+۵. تماس
+از طریق گزینهٔ «تماس با ما» در برنامه برای ما بنویسید.</translation>
     </message>
 </context>
 <context>
     <name>TermsOfService</name>
     <message>
         <source>Last updated July 15, 2019</source>
-        <translation type="unfinished"></translation>
+        <translation>آخرین به‌روزرسانی: ۱۵ ژوئیهٔ ۲۰۱۹</translation>
     </message>
     <message>
         <source>Quorvex Terms Of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>شرایط خدمات Quorvex</translation>
     </message>
     <message>
         <source>The full text; scroll to read on</source>
-        <translation type="unfinished"></translation>
+        <translation>متن کامل؛ برای ادامه پیمایش کنید</translation>
     </message>
     <message>
         <source>1. The service
@@ -828,30 +841,47 @@ A premium subscription runs until the date shown on the account page. Renewing i
 
 6. Changes
 We may change these terms; the date above shows the version that applies.</source>
-        <translation type="unfinished"></translation>
+        <translation>۱. سرویس
+Quorvex به دارندهٔ حساب، دسترسی به سرورهای پراکسیِ اشتراکِ آن حساب را می‌دهد. حساب‌های رایگان از سرورهایی که رایگان علامت خورده‌اند استفاده می‌کنند؛ حساب‌های پریمیوم از همهٔ سرورها.
+
+۲. حساب شما
+رمز عبور خود را پیش خودتان نگه دارید و اگر فکر می‌کنید کس دیگری از حساب شما استفاده می‌کند، فوراً به ما خبر دهید. یک حساب را می‌توان روی همهٔ دستگاه‌های خودتان به کار برد.
+
+۳. استفادهٔ منصفانه
+از سرویس برای قانون‌شکنی، حمله به شبکه‌های دیگر یا فرستادن نامه‌های ناخواسته استفاده نکنید. ما می‌توانیم حسابی را که چنین کند معلق کنیم.
+
+۴. دسترس‌پذیری
+ما سرورها را با دقت اداره می‌کنیم اما نمی‌توانیم قول دهیم که هر سرور در هر لحظه در دسترس باشد. برنامه به شما می‌گوید چه زمانی سروری قابل استفاده نیست و اجازه می‌دهد سرور دیگری برگزینید.
+
+۵. پرداخت و تمدید
+اشتراک پریمیوم تا تاریخی که در صفحهٔ حساب نشان داده می‌شود اعتبار دارد. تمدید، این تاریخ را جلو می‌برد.
+
+۶. تغییرات
+ممکن است این شرایط را تغییر دهیم؛ تاریخ بالا نسخهٔ معتبر را نشان می‌دهد.</translation>
     </message>
 </context>
 <context>
     <name>UpdaterWindow</name>
     <message>
         <source>Quorvex Update</source>
-        <translation type="unfinished"></translation>
+        <translation>به‌روزرسانی Quorvex</translation>
     </message>
     <message>
         <source>Updating Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>به‌روزرسانی Quorvex</translation>
     </message>
     <message>
         <source>Downloading the new files.
 Quorvex starts again when done.</source>
-        <translation type="unfinished"></translation>
+        <translation>در حال دریافت فایل‌های جدید.
+پس از پایان، Quorvex دوباره اجرا می‌شود.</translation>
     </message>
 </context>
 <context>
     <name>quorvex::update::CMainWnd</name>
     <message>
         <source>(%1%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%1٪)</translation>
     </message>
 </context>
 </TS>

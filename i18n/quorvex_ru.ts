@@ -5,778 +5,778 @@
     <name>CMainWnd</name>
     <message>
         <source>The connection failed: the service could not be reached or gave no usable answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось подключиться: сервис недоступен или не дал пригодного ответа.</translation>
     </message>
     <message>
         <source>Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvex</translation>
     </message>
     <message>
         <source>Free Servers</source>
-        <translation type="unfinished"></translation>
+        <translation>Бесплатные серверы</translation>
     </message>
     <message>
         <source>The Fastest Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Самый быстрый сервер</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключить</translation>
     </message>
     <message>
         <source>VPN is On</source>
-        <translation type="unfinished"></translation>
+        <translation>VPN включён</translation>
     </message>
     <message>
         <source>Disconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>Отключить</translation>
     </message>
     <message>
         <source>%1ms</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 мс</translation>
     </message>
     <message>
         <source>Send Verification code</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить код</translation>
     </message>
     <message>
         <source>%1 s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 с</translation>
     </message>
     <message>
         <source>%1s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 с</translation>
     </message>
     <message>
         <source>VIP Account</source>
-        <translation type="unfinished"></translation>
+        <translation>VIP-аккаунт</translation>
     </message>
     <message>
         <source>Free Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Бесплатный аккаунт</translation>
     </message>
     <message>
         <source>End at: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Действует до: %1</translation>
     </message>
     <message>
         <source>Copy successful</source>
-        <translation type="unfinished"></translation>
+        <translation>Скопировано</translation>
     </message>
     <message>
         <source>Sign in/Sign out</source>
-        <translation type="unfinished"></translation>
+        <translation>Вход/выход</translation>
     </message>
     <message>
         <source>Unable to update, please check if the update program exists！</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось обновить: проверьте, есть ли программа обновления!</translation>
     </message>
     <message>
         <source>%1 B/s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Б/с</translation>
     </message>
     <message>
         <source>%1 KiB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 КиБ/с</translation>
     </message>
     <message>
         <source>%1 MiB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 МиБ/с</translation>
     </message>
     <message>
         <source>Show Main Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Показать окно</translation>
     </message>
     <message>
         <source>Exit Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Выйти из Quorvex</translation>
     </message>
     <message>
         <source>The server seems unreachable</source>
-        <translation type="unfinished"></translation>
+        <translation>Сервер, похоже, недоступен</translation>
     </message>
     <message>
         <source>The server seems unreachable: data goes out but nothing comes back. Choose another server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Сервер, похоже, недоступен: данные уходят, но ничего не возвращается. Выберите другой сервер.</translation>
     </message>
     <message>
         <source>Up %1  Down %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Отдача %1  Приём %2</translation>
     </message>
     <message>
         <source>System language</source>
-        <translation type="unfinished"></translation>
+        <translation>Как в системе</translation>
     </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>ОК</translation>
     </message>
 </context>
 <context>
     <name>CServerListView</name>
     <message>
         <source>Free Servers</source>
-        <translation type="unfinished"></translation>
+        <translation>Бесплатные серверы</translation>
     </message>
     <message>
         <source>Connects to the best free server</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключает к лучшему бесплатному серверу</translation>
     </message>
     <message>
         <source>The Fastest Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Самый быстрый сервер</translation>
     </message>
     <message>
         <source>Connects to the fastest server</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключает к самому быстрому серверу</translation>
     </message>
     <message>
         <source>Fold %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Свернуть %1</translation>
     </message>
     <message>
         <source>Shows or hides the entries of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает или скрывает пункты «%1»</translation>
     </message>
     <message>
         <source>Shows or hides the servers of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает или скрывает серверы «%1»</translation>
     </message>
     <message>
         <source>Connects to this server</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключает к этому серверу</translation>
     </message>
     <message>
         <source>Shows or hides the countries of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает или скрывает страны «%1»</translation>
     </message>
 </context>
 <context>
     <name>CoreTexts</name>
     <message>
         <source>The selected node is not available,please re-select</source>
-        <translation type="unfinished"></translation>
+        <translation>Выбранный узел недоступен, выберите другой</translation>
     </message>
     <message>
         <source>VPN is Off</source>
-        <translation type="unfinished"></translation>
+        <translation>VPN выключен</translation>
     </message>
     <message>
         <source>Check the network, please open it again!</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверьте сеть и откройте программу снова!</translation>
     </message>
     <message>
         <source>Check the network and re-login!</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверьте сеть и войдите снова!</translation>
     </message>
     <message>
         <source>Check the network and re-register!</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверьте сеть и зарегистрируйтесь снова!</translation>
     </message>
     <message>
         <source>Check the network and resend!</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверьте сеть и отправьте снова!</translation>
     </message>
     <message>
         <source>The local HTTP proxy could not be started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось запустить локальный HTTP-прокси.</translation>
     </message>
 </context>
 <context>
     <name>LoadWindow</name>
     <message>
         <source>Loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузка</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Меню</translation>
     </message>
     <message>
         <source>Opens the side menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает боковое меню</translation>
     </message>
     <message>
         <source>Go Premium</source>
-        <translation type="unfinished"></translation>
+        <translation>Премиум</translation>
     </message>
     <message>
         <source>Opens the purchase page in the web browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает страницу покупки в браузере</translation>
     </message>
     <message>
         <source>Minimise</source>
-        <translation type="unfinished"></translation>
+        <translation>Свернуть</translation>
     </message>
     <message>
         <source>Minimises the window</source>
-        <translation type="unfinished"></translation>
+        <translation>Сворачивает окно</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>Hides the window; Quorvex keeps running in the tray</source>
-        <translation type="unfinished"></translation>
+        <translation>Скрывает окно; Quorvex продолжает работать в трее</translation>
     </message>
     <message>
         <source>VPN is Off</source>
-        <translation type="unfinished"></translation>
+        <translation>VPN выключен</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключить</translation>
     </message>
     <message>
         <source>Switches the VPN on or off</source>
-        <translation type="unfinished"></translation>
+        <translation>Включает или выключает VPN</translation>
     </message>
     <message>
         <source>Select Location</source>
-        <translation type="unfinished"></translation>
+        <translation>Выбрать место</translation>
     </message>
     <message>
         <source>Shows the server list to choose where to connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает список серверов для выбора</translation>
     </message>
     <message>
         <source>The server seems unreachable: data goes out but nothing comes back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Сервер, похоже, недоступен: данные уходят, но ничего не возвращается.</translation>
     </message>
     <message>
         <source>Choose another server</source>
-        <translation type="unfinished"></translation>
+        <translation>Выбрать другой сервер</translation>
     </message>
     <message>
         <source>Shows the server list</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает список серверов</translation>
     </message>
     <message>
         <source>Notice</source>
-        <translation type="unfinished"></translation>
+        <translation>Объявление</translation>
     </message>
     <message>
         <source>Opens the notice in the web browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает объявление в браузере</translation>
     </message>
     <message>
         <source>Advert</source>
-        <translation type="unfinished"></translation>
+        <translation>Реклама</translation>
     </message>
     <message>
         <source>Opens the offer in the web browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает предложение в браузере</translation>
     </message>
     <message>
         <source>Close advert</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть рекламу</translation>
     </message>
     <message>
         <source>Hides the advert strip</source>
-        <translation type="unfinished"></translation>
+        <translation>Скрывает рекламную полосу</translation>
     </message>
     <message>
         <source>Closes this page and returns to the main view</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрывает страницу и возвращает к главному экрану</translation>
     </message>
     <message>
         <source>Account picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Аватар</translation>
     </message>
     <message>
         <source>Opens the account page</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает страницу аккаунта</translation>
     </message>
     <message>
         <source>Sign in/Sign out</source>
-        <translation type="unfinished"></translation>
+        <translation>Вход/выход</translation>
     </message>
     <message>
         <source>Signs in, or opens the account page when signed in</source>
-        <translation type="unfinished"></translation>
+        <translation>Вход или, после входа, страница аккаунта</translation>
     </message>
     <message>
         <source>Free account</source>
-        <translation type="unfinished"></translation>
+        <translation>Бесплатный аккаунт</translation>
     </message>
     <message>
         <source>The kind of the account; opens the account page</source>
-        <translation type="unfinished"></translation>
+        <translation>Тип аккаунта; открывает страницу аккаунта</translation>
     </message>
     <message>
         <source>Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Аккаунт</translation>
     </message>
     <message>
         <source>Account details</source>
-        <translation type="unfinished"></translation>
+        <translation>Сведения об аккаунте</translation>
     </message>
     <message>
         <source>Global Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Глобальный режим</translation>
     </message>
     <message>
         <source>All network links via VPN</source>
-        <translation type="unfinished"></translation>
+        <translation>Весь трафик через VPN</translation>
     </message>
     <message>
         <source>On: all network links go through the VPN; off: the PAC list decides</source>
-        <translation type="unfinished"></translation>
+        <translation>Вкл.: весь трафик идёт через VPN; выкл.: решает список PAC</translation>
     </message>
     <message>
         <source>Help Center</source>
-        <translation type="unfinished"></translation>
+        <translation>Справка</translation>
     </message>
     <message>
         <source>Opens the help pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает страницы справки</translation>
     </message>
     <message>
         <source>Live Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Онлайн-чат</translation>
     </message>
     <message>
         <source>Opens the support chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает чат поддержки</translation>
     </message>
     <message>
         <source>Terms of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>Условия использования</translation>
     </message>
     <message>
         <source>Shows the terms of service</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает условия использования</translation>
     </message>
     <message>
         <source>Share Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Поделиться Quorvex</translation>
     </message>
     <message>
         <source>Shows the invitation text of the account</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает текст приглашения</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>О программе</translation>
     </message>
     <message>
         <source>Shows the version of Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает версию Quorvex</translation>
     </message>
     <message>
         <source>Your Subscription</source>
-        <translation type="unfinished"></translation>
+        <translation>Ваша подписка</translation>
     </message>
     <message>
         <source>For all devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Для всех устройств</translation>
     </message>
     <message>
         <source>Renew</source>
-        <translation type="unfinished"></translation>
+        <translation>Продлить</translation>
     </message>
     <message>
         <source>Opens the purchase page to renew</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывает страницу покупки для продления</translation>
     </message>
     <message>
         <source>Invite friends to sign up and try Quorvex for free.</source>
-        <translation type="unfinished"></translation>
+        <translation>Пригласите друзей зарегистрироваться и попробовать Quorvex бесплатно.</translation>
     </message>
     <message>
         <source>Enter url</source>
-        <translation type="unfinished"></translation>
+        <translation>Ссылка-приглашение</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Копировать</translation>
     </message>
     <message>
         <source>Copies the invitation text to the clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>Копирует текст приглашения в буфер обмена</translation>
     </message>
     <message>
         <source>Sign Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Выйти</translation>
     </message>
     <message>
         <source>Signs out and forgets the saved account</source>
-        <translation type="unfinished"></translation>
+        <translation>Выходит и забывает сохранённый аккаунт</translation>
     </message>
     <message>
         <source>Ping test</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка пинга</translation>
     </message>
     <message>
         <source>Measures the latency of every server</source>
-        <translation type="unfinished"></translation>
+        <translation>Измеряет задержку каждого сервера</translation>
     </message>
     <message>
         <source>SELECT LOCATION</source>
-        <translation type="unfinished"></translation>
+        <translation>ВЫБОР МЕСТА</translation>
     </message>
     <message>
         <source>Search for country or city</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск страны или города</translation>
     </message>
     <message>
         <source>Lists the servers whose name contains the text</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает серверы, в имени которых есть этот текст</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <source>Ends the search and returns to the server tabs</source>
-        <translation type="unfinished"></translation>
+        <translation>Завершает поиск и возвращает к вкладкам</translation>
     </message>
     <message>
         <source>Recommend</source>
-        <translation type="unfinished"></translation>
+        <translation>Лучшие</translation>
     </message>
     <message>
         <source>Shows the recommended servers</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает рекомендуемые серверы</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>Все</translation>
     </message>
     <message>
         <source>Shows every server by region</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает все серверы по регионам</translation>
     </message>
     <message>
         <source>Streaming</source>
-        <translation type="unfinished"></translation>
+        <translation>Видео</translation>
     </message>
     <message>
         <source>Shows the servers for video streaming</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает серверы для потокового видео</translation>
     </message>
     <message>
         <source>Run ping test?</source>
-        <translation type="unfinished"></translation>
+        <translation>Запустить проверку пинга?</translation>
     </message>
     <message>
         <source>Run ping test, detect the fastest server node in your area.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка пинга найдёт самый быстрый сервер в вашем регионе.</translation>
     </message>
     <message>
         <source>Closes this page</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрывает страницу</translation>
     </message>
     <message>
         <source>Run Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверить</translation>
     </message>
     <message>
         <source>Connection Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка подключения</translation>
     </message>
     <message>
         <source>Check that your network works.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверьте, работает ли сеть.</translation>
     </message>
     <message>
         <source>Choose another server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Выберите другой сервер.</translation>
     </message>
     <message>
         <source>Try again in a moment.</source>
-        <translation type="unfinished"></translation>
+        <translation>Повторите чуть позже.</translation>
     </message>
     <message>
         <source>Contact us if it keeps failing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Если ошибка повторяется, напишите нам.</translation>
     </message>
     <message>
         <source>Contact Us</source>
-        <translation type="unfinished"></translation>
+        <translation>Связаться с нами</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Назад</translation>
     </message>
     <message>
         <source>Returns to the main view</source>
-        <translation type="unfinished"></translation>
+        <translation>Возвращает к главному экрану</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Повторить</translation>
     </message>
     <message>
         <source>Connects again</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключает снова</translation>
     </message>
     <message>
         <source>Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>Вход</translation>
     </message>
     <message>
         <source>Shows the sign-in form</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает форму входа</translation>
     </message>
     <message>
         <source>Sign Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Регистрация</translation>
     </message>
     <message>
         <source>Shows the sign-up form</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает форму регистрации</translation>
     </message>
     <message>
         <source>Forgot password</source>
-        <translation type="unfinished"></translation>
+        <translation>Забыли пароль</translation>
     </message>
     <message>
         <source>The form that resets a forgotten password</source>
-        <translation type="unfinished"></translation>
+        <translation>Форма сброса забытого пароля</translation>
     </message>
     <message>
         <source>Closes the sign-in page</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрывает страницу входа</translation>
     </message>
     <message>
         <source>Your Email</source>
-        <translation type="unfinished"></translation>
+        <translation>Ваш e-mail</translation>
     </message>
     <message>
         <source>Type the e-mail address of the account</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите e-mail аккаунта</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Пароль</translation>
     </message>
     <message>
         <source>Type the password; it is not shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите пароль; он не отображается</translation>
     </message>
     <message>
         <source>Forgot?</source>
-        <translation type="unfinished"></translation>
+        <translation>Забыли?</translation>
     </message>
     <message>
         <source>Resets a forgotten password with a code sent by e-mail</source>
-        <translation type="unfinished"></translation>
+        <translation>Сбрасывает забытый пароль кодом из письма</translation>
     </message>
     <message>
         <source>Signs in</source>
-        <translation type="unfinished"></translation>
+        <translation>Выполняет вход</translation>
     </message>
     <message>
         <source>Create a Quorvex Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Создать аккаунт Quorvex</translation>
     </message>
     <message>
         <source>Create Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Создать аккаунт</translation>
     </message>
     <message>
         <source>Creates the account and signs in</source>
-        <translation type="unfinished"></translation>
+        <translation>Создаёт аккаунт и выполняет вход</translation>
     </message>
     <message>
         <source>Already have an account Sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>Уже есть аккаунт? Войти</translation>
     </message>
     <message>
         <source>Please enter your email</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите ваш e-mail</translation>
     </message>
     <message>
         <source>Verification Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Код подтверждения</translation>
     </message>
     <message>
         <source>Type the code that was sent by e-mail</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите код из письма</translation>
     </message>
     <message>
         <source>Send Verification code</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить код</translation>
     </message>
     <message>
         <source>Sends a verification code to the e-mail address</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправляет код подтверждения на e-mail</translation>
     </message>
     <message>
         <source>Type the new password</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите новый пароль</translation>
     </message>
     <message>
         <source>Submit</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить</translation>
     </message>
     <message>
         <source>Sets the new password with the code</source>
-        <translation type="unfinished"></translation>
+        <translation>Задаёт новый пароль по коду</translation>
     </message>
     <message>
         <source>Remember your password?Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>Вспомнили пароль? Войти</translation>
     </message>
     <message>
         <source>By clicking Sign In,you agree to our </source>
-        <translation type="unfinished"></translation>
+        <translation>Нажимая «Вход», вы принимаете наши </translation>
     </message>
     <message>
         <source>Privacy Policy</source>
-        <translation type="unfinished"></translation>
+        <translation>Политику конфиденциальности</translation>
     </message>
     <message>
         <source>Shows the privacy policy</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывает политику конфиденциальности</translation>
     </message>
     <message>
         <source>and</source>
-        <translation type="unfinished"></translation>
+        <translation>и</translation>
     </message>
     <message>
         <source>Upgrade the latest version for a more secure and stable web service.Upgrade the latest version</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновитесь до последней версии ради более надёжной и стабильной работы. Обновиться до последней версии</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>ОК</translation>
     </message>
     <message>
         <source>V 2.0.2</source>
-        <translation type="unfinished"></translation>
+        <translation>V 2.0.2</translation>
     </message>
     <message>
         <source>Quorvex Terms Of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>Условия использования Quorvex</translation>
     </message>
     <message>
         <source>Quorvex Privacy Policy</source>
-        <translation type="unfinished"></translation>
+        <translation>Политика конфиденциальности Quorvex</translation>
     </message>
     <message>
         <source>Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvex</translation>
     </message>
     <message>
         <source>Privacy Fast Safety</source>
-        <translation type="unfinished"></translation>
+        <translation>Приватно, быстро, безопасно</translation>
     </message>
     <message>
         <source>Update?</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновить?</translation>
     </message>
     <message>
         <source>Upgrade the latest version for a more secure and stable service.</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновитесь до последней версии ради более надёжной и стабильной работы.</translation>
     </message>
     <message>
         <source>Keeps this version for now</source>
-        <translation type="unfinished"></translation>
+        <translation>Пока оставляет эту версию</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновить</translation>
     </message>
     <message>
         <source>Installs the latest version and restarts Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Устанавливает новую версию и перезапускает Quorvex</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Язык</translation>
     </message>
     <message>
         <source>Chooses the language of Quorvex; the choice is kept</source>
-        <translation type="unfinished"></translation>
+        <translation>Выбирает язык Quorvex; выбор сохраняется</translation>
     </message>
 </context>
 <context>
     <name>MaskWindow</name>
     <message>
         <source>Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>Затемнение</translation>
     </message>
 </context>
 <context>
     <name>MsgboxErrorWnd</name>
     <message>
         <source>Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvex</translation>
     </message>
     <message>
         <source>close</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>Closes this message without confirming it</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрывает сообщение без подтверждения</translation>
     </message>
     <message>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Сообщение</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>ОК</translation>
     </message>
     <message>
         <source>Confirms this message and closes it</source>
-        <translation type="unfinished"></translation>
+        <translation>Подтверждает и закрывает сообщение</translation>
     </message>
 </context>
 <context>
     <name>PingPrompt</name>
     <message>
         <source>PING</source>
-        <translation type="unfinished"></translation>
+        <translation>Пинг</translation>
     </message>
     <message>
         <source>Run ping test?</source>
-        <translation type="unfinished"></translation>
+        <translation>Запустить проверку пинга?</translation>
     </message>
     <message>
         <source>Run ping test, detect the fastest server node in your area.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка пинга найдёт самый быстрый сервер в вашем регионе.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <source>Closes the prompt; no test runs</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрывает запрос; проверка не запускается</translation>
     </message>
     <message>
         <source>Run Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверить</translation>
     </message>
     <message>
         <source>Measures the latency of every server and shows the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Измеряет задержку серверов и показывает список</translation>
     </message>
 </context>
 <context>
     <name>PrivacyPolicy</name>
     <message>
         <source>Last updated July 15, 2019</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновлено 15 июля 2019 г.</translation>
     </message>
     <message>
         <source>Quorvex Privacy Policy</source>
-        <translation type="unfinished"></translation>
+        <translation>Политика конфиденциальности Quorvex</translation>
     </message>
     <message>
         <source>The full text; scroll to read on</source>
-        <translation type="unfinished"></translation>
+        <translation>Полный текст; прокрутите, чтобы читать дальше</translation>
     </message>
     <message>
         <source>1. What we keep
@@ -793,22 +793,35 @@ While the VPN is on, the client points your desktop proxy settings at the tunnel
 
 5. Contact
 Write to us through the Contact Us entry of the client.</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Что мы храним
+Адрес e-mail вашего аккаунта, дату окончания подписки и идентификатор устройства, который не даёт посторонним пользоваться одним аккаунтом.
+
+2. Чего мы не храним
+Мы не записываем, какие сайты вы посещаете, и не сохраняем содержимое трафика, идущего через наши серверы.
+
+3. На вашем компьютере
+Клиент хранит аккаунт, под которым выполнен вход, в файле рядом с программой, доступном для чтения только вам, а пароль — в связке ключей рабочего стола, если она есть. Выход из аккаунта удаляет и то и другое.
+
+4. Ваши настройки прокси
+Пока VPN включён, клиент направляет настройки прокси рабочего стола в туннель и возвращает ваши собственные настройки при выключении, а после сбоя — при следующем запуске.
+
+5. Связь с нами
+Пишите нам через пункт «Связаться с нами» в клиенте.</translation>
     </message>
 </context>
 <context>
     <name>TermsOfService</name>
     <message>
         <source>Last updated July 15, 2019</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновлено 15 июля 2019 г.</translation>
     </message>
     <message>
         <source>Quorvex Terms Of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>Условия использования Quorvex</translation>
     </message>
     <message>
         <source>The full text; scroll to read on</source>
-        <translation type="unfinished"></translation>
+        <translation>Полный текст; прокрутите, чтобы читать дальше</translation>
     </message>
     <message>
         <source>1. The service
@@ -828,30 +841,47 @@ A premium subscription runs until the date shown on the account page. Renewing i
 
 6. Changes
 We may change these terms; the date above shows the version that applies.</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Сервис
+Quorvex даёт владельцу аккаунта доступ к прокси-серверам подписки этого аккаунта. Бесплатные аккаунты могут пользоваться серверами, отмеченными как бесплатные; премиум-аккаунты — всеми серверами.
+
+2. Ваш аккаунт
+Никому не сообщайте свой пароль и сразу сообщите нам, если считаете, что вашим аккаунтом пользуется кто-то другой. Один аккаунт можно использовать на всех ваших собственных устройствах.
+
+3. Добросовестное использование
+Не используйте сервис, чтобы нарушать закон, атаковать другие сети или рассылать спам. Мы можем приостановить аккаунт, который так поступает.
+
+4. Доступность
+Мы тщательно обслуживаем серверы, но не можем обещать, что каждый сервер доступен в любой момент. Клиент сообщит, если сервером нельзя воспользоваться, и предложит выбрать другой.
+
+5. Оплата и продление
+Премиум-подписка действует до даты, указанной на странице аккаунта. Продление переносит эту дату.
+
+6. Изменения
+Мы можем изменить эти условия; дата выше указывает действующую редакцию.</translation>
     </message>
 </context>
 <context>
     <name>UpdaterWindow</name>
     <message>
         <source>Quorvex Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновление Quorvex</translation>
     </message>
     <message>
         <source>Updating Quorvex</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновление Quorvex</translation>
     </message>
     <message>
         <source>Downloading the new files.
 Quorvex starts again when done.</source>
-        <translation type="unfinished"></translation>
+        <translation>Загружаются новые файлы.
+По окончании Quorvex запустится снова.</translation>
     </message>
 </context>
 <context>
     <name>quorvex::update::CMainWnd</name>
     <message>
         <source>(%1%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%1 %)</translation>
     </message>
 </context>
 </TS>
