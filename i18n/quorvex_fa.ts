@@ -698,6 +698,16 @@
         <source>Chooses the language of Quorvex; the choice is kept</source>
         <translation>زبان Quorvex را انتخاب می‌کند؛ انتخاب ذخیره می‌شود</translation>
     </message>
+    <message>
+        <source>Privacy Policy</source>
+        <comment>after: By clicking Sign In, you agree to our</comment>
+        <translation>سیاست حریم خصوصی</translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <comment>after: By clicking Sign In, you agree to our ... and</comment>
+        <translation>شرایط خدمات</translation>
+    </message>
 </context>
 <context>
     <name>MaskWindow</name>
@@ -807,6 +817,13 @@ Write to us through the Contact Us entry of the client.</source>
 
 ۵. تماس
 از طریق گزینهٔ «تماس با ما» در برنامه برای ما بنویسید.</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>Loading memory font error</source>
+        <translation>بارگذاری قلم داخلی ناموفق بود</translation>
     </message>
 </context>
 <context>

@@ -628,7 +628,7 @@
     </message>
     <message>
         <source>By clicking Sign In,you agree to our </source>
-        <translation>Нажимая «Вход», вы принимаете наши </translation>
+        <translation>Нажимая «Вход», вы принимаете </translation>
     </message>
     <message>
         <source>Privacy Policy</source>
@@ -697,6 +697,16 @@
     <message>
         <source>Chooses the language of Quorvex; the choice is kept</source>
         <translation>Выбирает язык Quorvex; выбор сохраняется</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <comment>after: By clicking Sign In, you agree to our</comment>
+        <translation>Политику конфиденциальности</translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <comment>after: By clicking Sign In, you agree to our ... and</comment>
+        <translation>Условия</translation>
     </message>
 </context>
 <context>
@@ -807,6 +817,13 @@ Write to us through the Contact Us entry of the client.</source>
 
 5. Связь с нами
 Пишите нам через пункт «Связаться с нами» в клиенте.</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>Loading memory font error</source>
+        <translation>Не удалось загрузить встроенный шрифт</translation>
     </message>
 </context>
 <context>

@@ -698,6 +698,16 @@
         <source>Chooses the language of Quorvex; the choice is kept</source>
         <translation>选择 Quorvex 的语言；选择会被保存</translation>
     </message>
+    <message>
+        <source>Privacy Policy</source>
+        <comment>after: By clicking Sign In, you agree to our</comment>
+        <translation>隐私政策</translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <comment>after: By clicking Sign In, you agree to our ... and</comment>
+        <translation>服务条款</translation>
+    </message>
 </context>
 <context>
     <name>MaskWindow</name>
@@ -807,6 +817,13 @@ VPN 开启时，客户端会把桌面代理设置指向隧道，关闭时恢复�
 
 5. 联系方式
 请通过客户端中的“联系我们”给我们留言。</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>Loading memory font error</source>
+        <translation>无法加载内置字体</translation>
     </message>
 </context>
 <context>

@@ -698,6 +698,16 @@
         <source>Chooses the language of Quorvex; the choice is kept</source>
         <translation>選擇 Quorvex 的語言；選擇會被保存</translation>
     </message>
+    <message>
+        <source>Privacy Policy</source>
+        <comment>after: By clicking Sign In, you agree to our</comment>
+        <translation>隱私權政策</translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <comment>after: By clicking Sign In, you agree to our ... and</comment>
+        <translation>服務條款</translation>
+    </message>
 </context>
 <context>
     <name>MaskWindow</name>
@@ -807,6 +817,13 @@ VPN 開啟時，用戶端會把桌面代理設定指向通道，關閉時還原�
 
 5. 聯絡方式
 請透過用戶端中的「聯絡我們」與我們聯繫。</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>Loading memory font error</source>
+        <translation>無法載入內建字型</translation>
     </message>
 </context>
 <context>

@@ -108,6 +108,8 @@ void CMainWnd::closeEvent(QCloseEvent* event) {
 
 void CMainWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // Right to left, the mark stands beside the mirrored title.
+  if (layoutDirection() == Qt::RightToLeft) painter.setTransform(QTransform(-1, 0, 0, 1, width(), 0));
   painter.drawPixmap(rect(), QPixmap(QStringLiteral(":/bk/bk.png")));
 }
 

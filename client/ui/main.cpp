@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "control/leftovers.h"
 #include "common/settings.h"
+#include "language.h"
 #include "main_wnd.h"
 #include "service/http_client.h"
 #include "message_box.h"
@@ -51,7 +52,13 @@ int main(int argc, char** argv) {
   }
 
   const std::string dir = quorvex::ExecutableDir();
-  const int font_id = quorvex::ui::LoadPrivateFont(dir);
+  int font_id = -1;
+  {
+    // Its message is shown before the window, which sets the language up for itself.
+    quorvex::i18n::CLanguage language;
+    language.Apply(quorvex::i18n::SavedLanguage(dir));
+    font_id = quorvex::ui::LoadPrivateFont(dir);
+  }
   quorvex::HttpGlobalInit();
   {
     std::unique_ptr<quorvex::CDesktopProxy> desktop = quorvex::CreateDesktopProxy();
