@@ -181,6 +181,8 @@ class LanguageTest : public QObject {
     QCOMPARE(window->tray().contextMenu()->actions().first()->text(), QStringLiteral("Показать окно"));
     QCOMPARE(Find<QComboBox>(window, QStringLiteral("side_language"))->currentData().toString(), QStringLiteral("ru"));
     QCOMPARE(quorvex::ReadProfileValue(offline.folder.Path() + "local.cfg", "config", "language"), std::string("ru"));
+    // Qt's own texts (the fields' edit menus) come from Qt's translations.
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Копировать"));
 
     // A connected display set from code follows too.
     window->ShowDisplay(quorvex::ui::Display::kConnected);
