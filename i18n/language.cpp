@@ -63,6 +63,12 @@ const std::string& CurrentLanguage() { return Current(); }
 
 bool IsRightToLeft(const std::string& code) { return code == "fa"; }
 
+QString LeftToRightPiece(const QString& text) {
+  if (!IsRightToLeft(Current())) return text;
+  // LEFT-TO-RIGHT EMBEDDING ... POP DIRECTIONAL FORMATTING.
+  return QChar(0x202A) + text + QChar(0x202C);
+}
+
 QStringList UiFamilies(const QString& first) {
   const QString simplified = QStringLiteral("Noto Sans CJK SC"), traditional = QStringLiteral("Noto Sans CJK TC");
   QStringList families{first};

@@ -36,6 +36,11 @@ const std::string& CurrentLanguage();
 // True for languages written right to left.
 bool IsRightToLeft(const std::string& code);
 
+// `text` (a date, a figure with its unit) kept left to right as one piece inside a translated
+// text: in a right-to-left language the bidirectional algorithm would otherwise order its
+// parts ("2099-12-31 23:59:59") from the right. Unchanged in left-to-right languages.
+QString LeftToRightPiece(const QString& text);
+
 // Font families of the windows: `first` (Roboto unless a window names its own) keeps English
 // looking as it always did; then the families that carry Chinese (the variant of the language
 // in use first) and Persian letters.

@@ -200,7 +200,8 @@ void CMainWnd::ShowAccountTexts() {
   ui_->side_nickNameBtn->setAccessibleName(email);
   ui_->side_accountType->setText(vip_account_ ? tr("VIP Account") : tr("Free Account"));
   ui_->account_email->setText(email);
-  ui_->account_endTime->setText(tr("End at: %1").arg(QString::fromStdString(session_.account_info.expires)));
+  ui_->account_endTime->setText(
+      tr("End at: %1").arg(i18n::LeftToRightPiece(QString::fromStdString(session_.account_info.expires))));
   ui_->account_enterUrl->setText(QString::fromStdString(session_.share));
 }
 

@@ -113,7 +113,7 @@ void CMainWnd::TrafficTick() {
     ui_->unreachableBtn->hide();
   }
   RefreshTray();
-  if (tray_) tray_->setToolTip(tray_->toolTip() + QLatin1Char('\n') + tr("Up %1  Down %2").arg(Rate(up), Rate(down)));
+  if (tray_) tray_->setToolTip(tray_->toolTip() + QLatin1Char('\n') + tr("Up %1  Down %2").arg(i18n::LeftToRightPiece(Rate(up)), i18n::LeftToRightPiece(Rate(down))));
 }
 
 }  // namespace quorvex::ui
