@@ -107,6 +107,30 @@
         <source>System language</source>
         <translation>زبان سیستم</translation>
     </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back, so the VPN is still on. Exit anyway and leave your desktop pointing at a proxy that will be gone?</source>
+        <translation>تنظیمات پراکسی میزکار شما برگردانده نشد، پس VPN هنوز روشن است. با این حال خارج می‌شوید و میزکار را رو به پراکسی‌ای که از بین می‌رود رها می‌کنید؟</translation>
+    </message>
+    <message>
+        <source>Exit anyway</source>
+        <translation>خروج در هر حال</translation>
+    </message>
+    <message>
+        <source>The VPN is on in %1 (pid %2): %3 server %4, %5. Switch it off?</source>
+        <translation>VPN در %1 (pid %2) روشن است: سرور %3 %4، %5. خاموش شود؟</translation>
+    </message>
+    <message>
+        <source>Switch off</source>
+        <translation>خاموش کردن</translation>
+    </message>
+    <message>
+        <source>The other client could not be asked to switch off.</source>
+        <translation>نتوانستیم از برنامهٔ دیگر بخواهیم VPN را خاموش کند.</translation>
+    </message>
+    <message>
+        <source>Unable to update, the update information could not be written to the program folder！</source>
+        <translation>به‌روزرسانی ممکن نیست؛ اطلاعات به‌روزرسانی در پوشهٔ برنامه نوشته نشد!</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -183,6 +207,78 @@
     <message>
         <source>The local HTTP proxy could not be started.</source>
         <translation>پراکسی HTTP محلی راه‌اندازی نشد.</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be read and saved, so they were left as they are and the VPN was not switched on.</source>
+        <translation>تنظیمات پراکسی میزکار شما خوانده و ذخیره نشد؛ پس دست‌نخورده ماند و VPN روشن نشد.</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be changed, so the VPN was not switched on.</source>
+        <translation>تنظیمات پراکسی میزکار شما تغییر نکرد، پس VPN روشن نشد.</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back. The VPN stays on, so that your desktop does not point at a closed proxy; try again.</source>
+        <translation>تنظیمات پراکسی میزکار شما برگردانده نشد. VPN روشن می‌ماند تا میزکار رو به پراکسی بسته نباشد؛ دوباره امتحان کنید.</translation>
+    </message>
+    <message>
+        <source>The desktop proxy could not be switched to the chosen mode.</source>
+        <translation>پراکسی میزکار به حالت انتخاب‌شده تغییر نکرد.</translation>
+    </message>
+    <message>
+        <source>Another Quorvex client of this installation is switching the VPN or holds it on.</source>
+        <translation>برنامهٔ Quorvex دیگری از همین نصب در حال تغییر VPN است یا آن را روشن نگه داشته است.</translation>
+    </message>
+    <message>
+        <source>The local SOCKS service could not be started.</source>
+        <translation>سرویس SOCKS محلی راه‌اندازی نشد.</translation>
+    </message>
+    <message>
+        <source>A VMess core started earlier could not be ended.</source>
+        <translation>هستهٔ VMess که پیش‌تر اجرا شده بود بسته نشد.</translation>
+    </message>
+    <message>
+        <source>The VMess core refused the server&apos;s settings.</source>
+        <translation>هستهٔ VMess تنظیمات سرور را نپذیرفت.</translation>
+    </message>
+    <message>
+        <source>Global Mode (all traffic)</source>
+        <translation>حالت سراسری (همهٔ ترافیک)</translation>
+    </message>
+    <message>
+        <source>PAC mode (bak.pac decides)</source>
+        <translation>حالت PAC (بر اساس bak.pac)</translation>
+    </message>
+    <message>
+        <source>The tunnel engine (liblinks.so) could not be loaded from %1.</source>
+        <translation>موتور تونل (liblinks.so) از %1 بارگذاری نشد.</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s configuration could not be written to %1.</source>
+        <translation>پیکربندی هستهٔ VMess در %1 نوشته نشد.</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) is missing.</source>
+        <translation>هستهٔ VMess (%1) پیدا نشد.</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) could not be started.</source>
+        <translation>هستهٔ VMess (%1) اجرا نشد.</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s record (%1) could not be written.</source>
+        <translation>سابقهٔ هستهٔ VMess (%1) نوشته نشد.</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2. Close it and connect again.</source>
+        <translation>درگاه %1 که هستهٔ VMess به آن نیاز دارد در اختیار %2 است. آن را ببندید و دوباره وصل شوید.</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2.</source>
+        <translation>درگاه %1 که هستهٔ VMess به آن نیاز دارد در اختیار %2 است.</translation>
+    </message>
+    <message>
+        <source>The VMess core did not open its port %1 in time.</source>
+        <translation>هستهٔ VMess درگاه %1 را به‌موقع باز نکرد.</translation>
     </message>
 </context>
 <context>
@@ -824,6 +920,10 @@ Write to us through the Contact Us entry of the client.</source>
     <message>
         <source>Loading memory font error</source>
         <translation>بارگذاری قلم داخلی ناموفق بود</translation>
+    </message>
+    <message>
+        <source>Quorvex could not claim its per-user socket (%1): %2</source>
+        <translation>Quorvex نتوانست سوکت مخصوص کاربر خود (%1) را بگیرد: %2</translation>
     </message>
 </context>
 <context>

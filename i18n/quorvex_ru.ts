@@ -107,6 +107,30 @@
         <source>System language</source>
         <translation>Как в системе</translation>
     </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back, so the VPN is still on. Exit anyway and leave your desktop pointing at a proxy that will be gone?</source>
+        <translation>Не удалось вернуть ваши настройки прокси, поэтому VPN всё ещё включён. Всё равно выйти и оставить рабочий стол направленным на прокси, которого не станет?</translation>
+    </message>
+    <message>
+        <source>Exit anyway</source>
+        <translation>Всё равно выйти</translation>
+    </message>
+    <message>
+        <source>The VPN is on in %1 (pid %2): %3 server %4, %5. Switch it off?</source>
+        <translation>VPN включён в %1 (pid %2): %3, сервер %4, %5. Выключить?</translation>
+    </message>
+    <message>
+        <source>Switch off</source>
+        <translation>Выключить</translation>
+    </message>
+    <message>
+        <source>The other client could not be asked to switch off.</source>
+        <translation>Не удалось попросить другой клиент выключить VPN.</translation>
+    </message>
+    <message>
+        <source>Unable to update, the update information could not be written to the program folder！</source>
+        <translation>Не удалось обновить: сведения об обновлении не записались в папку программы!</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -183,6 +207,78 @@
     <message>
         <source>The local HTTP proxy could not be started.</source>
         <translation>Не удалось запустить локальный HTTP-прокси.</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be read and saved, so they were left as they are and the VPN was not switched on.</source>
+        <translation>Не удалось прочитать и сохранить ваши настройки прокси: они оставлены как есть, VPN не включён.</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be changed, so the VPN was not switched on.</source>
+        <translation>Не удалось изменить ваши настройки прокси, поэтому VPN не включён.</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back. The VPN stays on, so that your desktop does not point at a closed proxy; try again.</source>
+        <translation>Не удалось вернуть ваши настройки прокси. VPN остаётся включённым, чтобы рабочий стол не указывал на закрытый прокси; попробуйте ещё раз.</translation>
+    </message>
+    <message>
+        <source>The desktop proxy could not be switched to the chosen mode.</source>
+        <translation>Не удалось переключить прокси рабочего стола в выбранный режим.</translation>
+    </message>
+    <message>
+        <source>Another Quorvex client of this installation is switching the VPN or holds it on.</source>
+        <translation>Другой клиент Quorvex этой установки переключает VPN или держит его включённым.</translation>
+    </message>
+    <message>
+        <source>The local SOCKS service could not be started.</source>
+        <translation>Не удалось запустить локальную службу SOCKS.</translation>
+    </message>
+    <message>
+        <source>A VMess core started earlier could not be ended.</source>
+        <translation>Не удалось завершить ранее запущенное ядро VMess.</translation>
+    </message>
+    <message>
+        <source>The VMess core refused the server&apos;s settings.</source>
+        <translation>Ядро VMess отклонило настройки сервера.</translation>
+    </message>
+    <message>
+        <source>Global Mode (all traffic)</source>
+        <translation>глобальный режим (весь трафик)</translation>
+    </message>
+    <message>
+        <source>PAC mode (bak.pac decides)</source>
+        <translation>режим PAC (решает bak.pac)</translation>
+    </message>
+    <message>
+        <source>The tunnel engine (liblinks.so) could not be loaded from %1.</source>
+        <translation>Не удалось загрузить движок туннеля (liblinks.so) из %1.</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s configuration could not be written to %1.</source>
+        <translation>Не удалось записать конфигурацию ядра VMess в %1.</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) is missing.</source>
+        <translation>Ядро VMess (%1) отсутствует.</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) could not be started.</source>
+        <translation>Не удалось запустить ядро VMess (%1).</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s record (%1) could not be written.</source>
+        <translation>Не удалось записать запись ядра VMess (%1).</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2. Close it and connect again.</source>
+        <translation>Порт %1, нужный ядру VMess, занят: %2. Закройте программу и подключитесь снова.</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2.</source>
+        <translation>Порт %1, нужный ядру VMess, занят: %2.</translation>
+    </message>
+    <message>
+        <source>The VMess core did not open its port %1 in time.</source>
+        <translation>Ядро VMess не открыло порт %1 вовремя.</translation>
     </message>
 </context>
 <context>
@@ -824,6 +920,10 @@ Write to us through the Contact Us entry of the client.</source>
     <message>
         <source>Loading memory font error</source>
         <translation>Не удалось загрузить встроенный шрифт</translation>
+    </message>
+    <message>
+        <source>Quorvex could not claim its per-user socket (%1): %2</source>
+        <translation>Quorvex не смог занять свой сокет пользователя (%1): %2</translation>
     </message>
 </context>
 <context>

@@ -107,6 +107,30 @@
         <source>System language</source>
         <translation>跟随系统</translation>
     </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back, so the VPN is still on. Exit anyway and leave your desktop pointing at a proxy that will be gone?</source>
+        <translation>无法恢复您的桌面代理设置，因此 VPN 仍处于开启状态。仍要退出，让桌面继续指向一个即将消失的代理吗？</translation>
+    </message>
+    <message>
+        <source>Exit anyway</source>
+        <translation>仍要退出</translation>
+    </message>
+    <message>
+        <source>The VPN is on in %1 (pid %2): %3 server %4, %5. Switch it off?</source>
+        <translation>VPN 已在 %1（pid %2）中开启：%3 服务器 %4，%5。要关闭吗？</translation>
+    </message>
+    <message>
+        <source>Switch off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>The other client could not be asked to switch off.</source>
+        <translation>无法请求另一个客户端关闭 VPN。</translation>
+    </message>
+    <message>
+        <source>Unable to update, the update information could not be written to the program folder！</source>
+        <translation>无法更新，更新信息无法写入程序文件夹！</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -183,6 +207,78 @@
     <message>
         <source>The local HTTP proxy could not be started.</source>
         <translation>无法启动本地 HTTP 代理。</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be read and saved, so they were left as they are and the VPN was not switched on.</source>
+        <translation>无法读取并保存您的桌面代理设置，因此设置保持不变，VPN 未开启。</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be changed, so the VPN was not switched on.</source>
+        <translation>无法更改您的桌面代理设置，因此 VPN 未开启。</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back. The VPN stays on, so that your desktop does not point at a closed proxy; try again.</source>
+        <translation>无法恢复您的桌面代理设置。VPN 保持开启，以免桌面指向已关闭的代理；请重试。</translation>
+    </message>
+    <message>
+        <source>The desktop proxy could not be switched to the chosen mode.</source>
+        <translation>无法将桌面代理切换到所选模式。</translation>
+    </message>
+    <message>
+        <source>Another Quorvex client of this installation is switching the VPN or holds it on.</source>
+        <translation>此安装中的另一个 Quorvex 客户端正在切换 VPN 或正在使用它。</translation>
+    </message>
+    <message>
+        <source>The local SOCKS service could not be started.</source>
+        <translation>无法启动本地 SOCKS 服务。</translation>
+    </message>
+    <message>
+        <source>A VMess core started earlier could not be ended.</source>
+        <translation>无法结束先前启动的 VMess 核心。</translation>
+    </message>
+    <message>
+        <source>The VMess core refused the server&apos;s settings.</source>
+        <translation>VMess 核心拒绝了服务器的设置。</translation>
+    </message>
+    <message>
+        <source>Global Mode (all traffic)</source>
+        <translation>全局模式（所有流量）</translation>
+    </message>
+    <message>
+        <source>PAC mode (bak.pac decides)</source>
+        <translation>PAC 模式（由 bak.pac 决定）</translation>
+    </message>
+    <message>
+        <source>The tunnel engine (liblinks.so) could not be loaded from %1.</source>
+        <translation>无法从 %1 加载隧道引擎（liblinks.so）。</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s configuration could not be written to %1.</source>
+        <translation>无法将 VMess 核心的配置写入 %1。</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) is missing.</source>
+        <translation>缺少 VMess 核心（%1）。</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) could not be started.</source>
+        <translation>无法启动 VMess 核心（%1）。</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s record (%1) could not be written.</source>
+        <translation>无法写入 VMess 核心的记录（%1）。</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2. Close it and connect again.</source>
+        <translation>VMess 核心需要的端口 %1 正被 %2 占用。请关闭它后重新连接。</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2.</source>
+        <translation>VMess 核心需要的端口 %1 正被 %2 占用。</translation>
+    </message>
+    <message>
+        <source>The VMess core did not open its port %1 in time.</source>
+        <translation>VMess 核心未能及时打开端口 %1。</translation>
     </message>
 </context>
 <context>
@@ -824,6 +920,10 @@ VPN 开启时，客户端会把桌面代理设置指向隧道，关闭时恢复�
     <message>
         <source>Loading memory font error</source>
         <translation>无法加载内置字体</translation>
+    </message>
+    <message>
+        <source>Quorvex could not claim its per-user socket (%1): %2</source>
+        <translation>Quorvex 无法占用其用户专属套接字（%1）：%2</translation>
     </message>
 </context>
 <context>

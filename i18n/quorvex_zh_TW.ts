@@ -107,6 +107,30 @@
         <source>System language</source>
         <translation>跟隨系統</translation>
     </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back, so the VPN is still on. Exit anyway and leave your desktop pointing at a proxy that will be gone?</source>
+        <translation>無法還原您的桌面代理設定，因此 VPN 仍處於開啟狀態。仍要結束，讓桌面繼續指向一個即將消失的代理嗎？</translation>
+    </message>
+    <message>
+        <source>Exit anyway</source>
+        <translation>仍要結束</translation>
+    </message>
+    <message>
+        <source>The VPN is on in %1 (pid %2): %3 server %4, %5. Switch it off?</source>
+        <translation>VPN 已在 %1（pid %2）中開啟：%3 伺服器 %4，%5。要關閉嗎？</translation>
+    </message>
+    <message>
+        <source>Switch off</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>The other client could not be asked to switch off.</source>
+        <translation>無法要求另一個用戶端關閉 VPN。</translation>
+    </message>
+    <message>
+        <source>Unable to update, the update information could not be written to the program folder！</source>
+        <translation>無法更新，更新資訊無法寫入程式資料夾！</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -183,6 +207,78 @@
     <message>
         <source>The local HTTP proxy could not be started.</source>
         <translation>無法啟動本機 HTTP 代理。</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be read and saved, so they were left as they are and the VPN was not switched on.</source>
+        <translation>無法讀取並儲存您的桌面代理設定，因此設定維持不變，VPN 未開啟。</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be changed, so the VPN was not switched on.</source>
+        <translation>無法變更您的桌面代理設定，因此 VPN 未開啟。</translation>
+    </message>
+    <message>
+        <source>Your desktop proxy settings could not be put back. The VPN stays on, so that your desktop does not point at a closed proxy; try again.</source>
+        <translation>無法還原您的桌面代理設定。VPN 保持開啟，以免桌面指向已關閉的代理；請再試一次。</translation>
+    </message>
+    <message>
+        <source>The desktop proxy could not be switched to the chosen mode.</source>
+        <translation>無法將桌面代理切換到所選模式。</translation>
+    </message>
+    <message>
+        <source>Another Quorvex client of this installation is switching the VPN or holds it on.</source>
+        <translation>此安裝中的另一個 Quorvex 用戶端正在切換 VPN 或正在使用它。</translation>
+    </message>
+    <message>
+        <source>The local SOCKS service could not be started.</source>
+        <translation>無法啟動本機 SOCKS 服務。</translation>
+    </message>
+    <message>
+        <source>A VMess core started earlier could not be ended.</source>
+        <translation>無法結束先前啟動的 VMess 核心。</translation>
+    </message>
+    <message>
+        <source>The VMess core refused the server&apos;s settings.</source>
+        <translation>VMess 核心拒絕了伺服器的設定。</translation>
+    </message>
+    <message>
+        <source>Global Mode (all traffic)</source>
+        <translation>全域模式（所有流量）</translation>
+    </message>
+    <message>
+        <source>PAC mode (bak.pac decides)</source>
+        <translation>PAC 模式（由 bak.pac 決定）</translation>
+    </message>
+    <message>
+        <source>The tunnel engine (liblinks.so) could not be loaded from %1.</source>
+        <translation>無法從 %1 載入通道引擎（liblinks.so）。</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s configuration could not be written to %1.</source>
+        <translation>無法將 VMess 核心的設定寫入 %1。</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) is missing.</source>
+        <translation>缺少 VMess 核心（%1）。</translation>
+    </message>
+    <message>
+        <source>The VMess core (%1) could not be started.</source>
+        <translation>無法啟動 VMess 核心（%1）。</translation>
+    </message>
+    <message>
+        <source>The VMess core&apos;s record (%1) could not be written.</source>
+        <translation>無法寫入 VMess 核心的記錄（%1）。</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2. Close it and connect again.</source>
+        <translation>VMess 核心需要的連接埠 %1 正被 %2 占用。請關閉它後重新連線。</translation>
+    </message>
+    <message>
+        <source>Port %1, which the VMess core needs, is in use by %2.</source>
+        <translation>VMess 核心需要的連接埠 %1 正被 %2 占用。</translation>
+    </message>
+    <message>
+        <source>The VMess core did not open its port %1 in time.</source>
+        <translation>VMess 核心未能及時開啟連接埠 %1。</translation>
     </message>
 </context>
 <context>
@@ -824,6 +920,10 @@ VPN 開啟時，用戶端會把桌面代理設定指向通道，關閉時還原�
     <message>
         <source>Loading memory font error</source>
         <translation>無法載入內建字型</translation>
+    </message>
+    <message>
+        <source>Quorvex could not claim its per-user socket (%1): %2</source>
+        <translation>Quorvex 無法取得其使用者專屬通訊端（%1）：%2</translation>
     </message>
 </context>
 <context>

@@ -363,7 +363,7 @@ void CMainWnd::ExitSequence() {
   if (control_->LocalTeardown() == TeardownResult::kRestoreFailed) {
     // Ending now would leave the desktop pointing at a closed port: the user decides.
     ShowMainWindow();
-    const int drop = ShowMessageBox(this, QString::fromLatin1(kExitWithoutRestoreText), QStringLiteral("Exit anyway"));
+    const int drop = ShowMessageBox(this, tr(kExitWithoutRestoreText), tr("Exit anyway"));
     if (drop != 1 || control_->LocalTeardown(true) != TeardownResult::kDown) {
       exiting_ = false;
       if (tray_) tray_->show();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core_texts.h"
 #include "language.h"
 #include "main_layout.h"
 #include "main_wnd.h"
@@ -162,6 +163,28 @@ class LanguageTest : public QObject {
                 host.findChild<QPushButton*>(QStringLiteral("node_SearchBtn"))->isVisible());
     found += UntranslatedTexts(&host, service);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+  }
+
+  // The core's English texts reach the window in its language, those with a path, a port or a
+  // program too; a text of the service is shown as sent.
+  void coreTextsFollowTheLanguage() {
+    OfflineWindow offline;
+    Choose(offline.window.get(), "ru");
+    QTRY_COMPARE(quorvex::i18n::CurrentLanguage(), std::string("ru"));
+    const struct {
+      const char* core;
+      const char* shown;
+    } cases[] = {
+        {"VPN is Off", "VPN выключен"},
+        {"The VMess core (/opt/q/quorproxy/quorlink) is missing.", "Ядро VMess (/opt/q/quorproxy/quorlink) отсутствует."},
+        {"Port 127.0.0.1:10808, which the VMess core needs, is in use by nc (pid 42). Close it and connect again.",
+         "Порт 127.0.0.1:10808, нужный ядру VMess, занят: nc (pid 42). Закройте программу и подключитесь снова."},
+        {"Your account has expired", "Your account has expired"},
+        {"", ""},
+    };
+    for (const auto& c : cases) QCOMPARE(quorvex::ui::CoreText(c.core), QString::fromUtf8(c.shown));
+    Choose(offline.window.get(), "en");
+    QTRY_COMPARE(quorvex::ui::CoreText("The VMess core (/q) is missing."), QStringLiteral("The VMess core (/q) is missing."));
   }
 
   // The side menu's choice changes the shown texts at once, is saved, and is the language of
