@@ -344,7 +344,7 @@
     </message>
     <message>
         <source>The server seems unreachable: data goes out but nothing comes back.</source>
-        <translation>سرور ظاهراً در دسترس نیست: داده ارسال می‌شود اما چیزی برنمی‌گردد.</translation>
+        <translation>سرور پاسخ نمی‌دهد: داده می‌رود اما چیزی برنمی‌گردد.</translation>
     </message>
     <message>
         <source>Choose another server</source>
@@ -959,7 +959,7 @@ A premium subscription runs until the date shown on the account page. Renewing i
 6. Changes
 We may change these terms; the date above shows the version that applies.</source>
         <translation>۱. سرویس
-Quorvex به دارندهٔ حساب، دسترسی به سرورهای پراکسیِ اشتراکِ آن حساب را می‌دهد. حساب‌های رایگان از سرورهایی که رایگان علامت خورده‌اند استفاده می‌کنند؛ حساب‌های پریمیوم از همهٔ سرورها.
+سرویس Quorvex به دارندهٔ حساب، دسترسی به سرورهای پراکسیِ اشتراکِ آن حساب را می‌دهد. حساب‌های رایگان از سرورهایی که رایگان علامت خورده‌اند استفاده می‌کنند؛ حساب‌های پریمیوم از همهٔ سرورها.
 
 ۲. حساب شما
 رمز عبور خود را پیش خودتان نگه دارید و اگر فکر می‌کنید کس دیگری از حساب شما استفاده می‌کند، فوراً به ما خبر دهید. یک حساب را می‌توان روی همهٔ دستگاه‌های خودتان به کار برد.

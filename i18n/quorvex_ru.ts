@@ -728,7 +728,7 @@
     </message>
     <message>
         <source>Privacy Policy</source>
-        <translation>Политику конфиденциальности</translation>
+        <translation>Политика конфиденциальности</translation>
     </message>
     <message>
         <source>Shows the privacy policy</source>

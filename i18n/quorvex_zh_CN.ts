@@ -344,7 +344,7 @@
     </message>
     <message>
         <source>The server seems unreachable: data goes out but nothing comes back.</source>
-        <translation>服务器似乎无法访问：数据已发出，却没有任何返回。</translation>
+        <translation>服务器似乎无法访问：只有发出，没有返回。</translation>
     </message>
     <message>
         <source>Choose another server</source>

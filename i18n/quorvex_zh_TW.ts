@@ -344,7 +344,7 @@
     </message>
     <message>
         <source>The server seems unreachable: data goes out but nothing comes back.</source>
-        <translation>伺服器似乎無法連上：資料已送出，卻沒有任何回應。</translation>
+        <translation>伺服器似乎無法連上：只有送出，沒有回應。</translation>
     </message>
     <message>
         <source>Choose another server</source>
