@@ -20,6 +20,10 @@ packages=(
   xvfb xdotool imagemagick
   # the window client: the country flags, rendered from SVG at build time
   iso-flags-svg
+  # the windows' languages: lupdate/lrelease (the .ts files, their check, the tests'
+  # pseudo-translation), Qt's own translations of its dialogs and edit menus, and the letters
+  # Roboto lacks: Chinese (Noto Sans CJK) and Persian (Noto Sans Arabic)
+  qt6-l10n-tools qt6-translations-l10n fonts-noto-cjk fonts-noto-core
   # fuzzing and sanitizers
   clang-14 libclang-rt-14-dev
   # system proxy: privoxy as the local HTTP proxy, GNOME's proxy settings schema; for the

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Takes docs/screenshots/updater.png: quorvex-update under Xvfb in the middle of a download
-# (file 1 of 3 held at half by a loopback server, so the bar shows 16 %).
-# usage: scripts/updater-screenshot.sh [BUILD_DIR]
+# (file 1 of 3 held at half by a loopback server, so the bar shows 16 %). With a LANGUAGE
+# (zh_CN, zh_TW, fa, ru), in that language as the client's settings leave it:
+# docs/screenshots/updater-LANGUAGE.png.
+# usage: scripts/updater-screenshot.sh [BUILD_DIR] [LANGUAGE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+language=${2:-}
 cmake --build "$build" -j2 --target quorvex-update updater-held-server >/dev/null
 
 work=$(mktemp -d)
@@ -23,6 +26,8 @@ cp "$build/out/quorvex-update" "$client/"
 cp "$build/out/font/RobotoRegular.ttf" "$client/font/"
 printf '#!/bin/sh\nexit 0\n' >"$client/quorvex"
 chmod +x "$client/quorvex"
+# The language the client's side menu saved.
+[ -n "$language" ] && printf '[config]\nlanguage=%s\n' "$language" >"$client/local.cfg"
 
 "$build/out/updater-held-server" "$client" >"$work/server.out" &
 server_pid=$!
@@ -33,13 +38,14 @@ half=$(sed -n 's/^half //p' "$work/server.out")
 export XDG_DATA_HOME="$work/data"
 staged="$XDG_DATA_HOME/Quorvex/update/1-engine.bin"
 mkdir -p docs/screenshots
-shot=$PWD/docs/screenshots/updater.png
+shot=$PWD/docs/screenshots/updater${language:+-$language}.png
 xvfb-run -a -s "-screen 0 480x300x24" bash -c '
   set -euo pipefail
   "$1/quorvex-update" &
   pid=$!
   echo "$pid" >"$4/updater.pid"
-  window=$(xdotool search --sync --limit 1 --name "^Quorvex Update$")
+  # By its process: the title is in the language shown.
+  window=$(xdotool search --sync --limit 1 --onlyvisible --pid "$pid")
   # Until the staging file holds the first half (stdio may keep a few KiB back).
   for _ in $(seq 1 1000); do
     size=$(stat -c %s "$2" 2>/dev/null || echo 0)

@@ -8,12 +8,16 @@
 #include <QScreen>
 
 #include "common/files.h"
+#include "language.h"
 #include "main_wnd.h"
 #include "update_names.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string folder = quorvex::ExecutableDir();
+  // The language the client was left in: the updater's folder is the client's.
+  quorvex::i18n::CLanguage language;
+  language.Apply(quorvex::i18n::SavedLanguage(folder));
   // The private font; without it the window falls back to a system font.
   QFile font(QString::fromStdString(folder + "font/RobotoRegular.ttf"));
   const int font_id = font.open(QIODevice::ReadOnly) ? QFontDatabase::addApplicationFontFromData(font.readAll()) : -1;

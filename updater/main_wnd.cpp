@@ -4,8 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QWindow>
 
+#include "language.h"
+#include "mirror.h"
 #include "progress.h"
 #include "ui_main.h"
 
@@ -43,11 +46,13 @@ CMainWnd::CMainWnd(UpdateFolders folders, QWidget* parent)
   ui_->setupUi(this);
   setFixedSize(size());
   ui_->progress->setPixmap(QPixmap(QStringLiteral(":/bk/progress.png")));
-  QFont font(QStringLiteral("Roboto"));
-  font.setPixelSize(16);
-  setFont(font);
+  setFont(i18n::UiFont(16));
+  ui_->notice->setFont(i18n::UiFont(12));
+  ui_->tip_value->setText(tr("(%1%)").arg(0));
+  if (layoutDirection() == Qt::RightToLeft) i18n::MirrorPlacedChildren(this);
   // Nothing done yet: the fill starts as an empty strip at 1 % of the track.
-  ui_->progress_val->setGeometry(static_cast<int>(ui_->progress->width() * 0.01), 0, 0, ui_->progress->height());
+  const QRect empty(static_cast<int>(ui_->progress->width() * 0.01), 0, 0, ui_->progress->height());
+  ui_->progress_val->setGeometry(QStyle::visualRect(layoutDirection(), ui_->progress->rect(), empty));
 }
 
 CMainWnd::~CMainWnd() { threads_.Release(); }
@@ -83,8 +88,10 @@ void CMainWnd::ShowProgress(int percent, int index) {
   const int track = ui_->progress->width();
   const int left = static_cast<int>(track * 0.01);
   const int right = static_cast<int>(track * (whole / 100.0));
-  ui_->progress_val->setGeometry(left, 0, std::max(0, right - left), ui_->progress->height());
-  ui_->tip_value->setText(QString::fromStdString(ProgressLabel(whole)));
+  // Right to left, the fill grows from the track's right end.
+  const QRect fill(left, 0, std::max(0, right - left), ui_->progress->height());
+  ui_->progress_val->setGeometry(QStyle::visualRect(layoutDirection(), ui_->progress->rect(), fill));
+  ui_->tip_value->setText(tr("(%1%)").arg(whole));
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event) {
@@ -101,6 +108,8 @@ void CMainWnd::closeEvent(QCloseEvent* event) {
 
 void CMainWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // Right to left, the mark stands beside the mirrored title.
+  if (layoutDirection() == Qt::RightToLeft) painter.setTransform(QTransform(-1, 0, 0, 1, width(), 0));
   painter.drawPixmap(rect(), QPixmap(QStringLiteral(":/bk/bk.png")));
 }
 

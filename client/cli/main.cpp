@@ -36,7 +36,10 @@ const CliCommand kCommands[] = {
 };
 
 void PrintUsage() {
-  std::fprintf(stderr, "usage: quorvex-cli COMMAND [options]\n\ncommands:\n");
+  std::fprintf(stderr,
+               "usage: quorvex-cli COMMAND [options]\n"
+               "Output is always English, for scripts that read it (the window client shows the user's language).\n"
+               "\ncommands:\n");
   for (const CliCommand& command : kCommands) std::fprintf(stderr, "  %s\n", command.usage);
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "control/leftovers.h"
 #include "common/settings.h"
+#include "language.h"
 #include "main_wnd.h"
 #include "service/http_client.h"
 #include "message_box.h"
@@ -37,21 +38,26 @@ int main(int argc, char** argv) {
   quorvex::ui::CSingleInstance instance([&window] {
     if (window) window->ShowMainWindow();
   });
+  const std::string dir = quorvex::ExecutableDir();
+  // For the messages before the window, which sets the language up for itself.
+  auto early_language = std::make_unique<quorvex::i18n::CLanguage>();
+  early_language->Apply(quorvex::i18n::SavedLanguage(dir));
   switch (instance.Acquire()) {
     case quorvex::ui::CSingleInstance::kRaisedRunning:
       return 0;
     case quorvex::ui::CSingleInstance::kListenFailed:
       // Without the socket a second start could not find this client, and two clients would
       // switch one tunnel: say so and end.
-      quorvex::ui::ShowMessageBox(nullptr, QStringLiteral("Quorvex could not claim its per-user socket (%1): %2")
-                                              .arg(instance.name(), instance.error()));
+      quorvex::ui::ShowMessageBox(
+          nullptr, QCoreApplication::translate("StartUp", "Quorvex could not claim its per-user socket (%1): %2")
+                       .arg(instance.name(), instance.error()));
       return 1;
     case quorvex::ui::CSingleInstance::kAcquired:
       break;
   }
 
-  const std::string dir = quorvex::ExecutableDir();
   const int font_id = quorvex::ui::LoadPrivateFont(dir);
+  early_language.reset();
   quorvex::HttpGlobalInit();
   {
     std::unique_ptr<quorvex::CDesktopProxy> desktop = quorvex::CreateDesktopProxy();

@@ -1,13 +1,17 @@
 #include "main_layout.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
+#include <tuple>
 
 #include "common/files.h"
 #include "head_ui.h"
+#include "language.h"
 #include "ui_main.h"
 #include "ui_privacypolicy.h"
 #include "ui_termsofservice.h"
@@ -37,19 +41,16 @@ QFont MainLayout::Font(int id) {
                                     {26, false}, {13, false}, {11, false}, {16, true},  {16, false},
                                     {18, true},  {15, false}, {17, true}};
   const Spec spec = id >= 0 && id < 13 ? kFonts[id] : kFonts[0];
-  QFont font(QStringLiteral("Roboto"));
-  font.setPixelSize(spec.size);
-  font.setBold(spec.bold);
-  return font;
+  return i18n::UiFont(spec.size, spec.bold);
 }
 
 MainLayout BuildMainLayout(QWidget* window) {
-  Ui::MainWindow form;
+  // Kept for retranslating: the forms know which text belongs where.
+  auto forms = std::make_shared<std::tuple<Ui::MainWindow, Ui::TermsOfService, Ui::PrivacyPolicy>>();
+  auto& [form, terms, privacy] = *forms;
   form.setupUi(window);
   // The terms and privacy texts are layout files of their own, set up inside their pages.
-  Ui::TermsOfService terms;
   terms.setupUi(form.termsText);
-  Ui::PrivacyPolicy privacy;
   privacy.setupUi(form.privacyText);
   ApplyLayoutMarks(window);
   form.side_headerBtn->SetProgramDir(ExecutableDir());
@@ -57,6 +58,12 @@ MainLayout BuildMainLayout(QWidget* window) {
   form.node_searchLayout->setAlignment(Qt::AlignTop);
 
   MainLayout ui{};
+  ui.Retranslate = [forms, window] {
+    auto& [main_form, terms_form, privacy_form] = *forms;
+    main_form.retranslateUi(window);
+    terms_form.retranslateUi(main_form.termsText);
+    privacy_form.retranslateUi(main_form.privacyText);
+  };
   ui.smallBtn = form.smallBtn;
   ui.closeBtn = form.closeBtn;
   ui.SideEdgeBtn = form.SideEdgeBtn;
@@ -81,6 +88,7 @@ MainLayout BuildMainLayout(QWidget* window) {
   ui.side_accountType = form.side_accountType;
   ui.side_headerBtn = form.side_headerBtn;
   ui.side_modeBtn = form.side_modeBtn;
+  ui.side_language = form.side_language;
   ui.account_email = form.account_email;
   ui.account_endTime = form.account_endTime;
   ui.account_enterUrl = form.account_enterUrl;

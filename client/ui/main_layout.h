@@ -4,7 +4,9 @@
 // The window looks controls up here instead of searching by name.
 
 #include <QWidget>
+#include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +38,7 @@ struct MainLayout {
   QStackedWidget* popupWndLayout;
   // Page 0.
   QPushButton *side_nickNameBtn, *side_accountType, *side_headerBtn, *side_modeBtn;
+  QComboBox* side_language;
   // Page 1.
   QLabel *account_email, *account_endTime, *account_enterUrl;
   // Page 2.
@@ -51,6 +54,9 @@ struct MainLayout {
   QLineEdit *forget_CustomerEdit, *forget_VerCodeEdit, *forget_passwdEdit;
   QLabel* forget_emailTip;
   QWidget* forget_passwdLayout;
+  // Sets the layout files' texts again in the language now installed (texts set from code are
+  // the window's to set again).
+  std::function<void()> Retranslate;
   // Fonts of the layout by id.
   static QFont Font(int id);
 };

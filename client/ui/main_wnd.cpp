@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -15,15 +17,20 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QWindow>
 
 #include "common/debug_output.h"
 #include "common/files.h"
+#include "core_texts.h"
 #include "control/engine_binding.h"
 #include "hand_off_redirect.h"
+#include "language.h"
 #include "main_layout.h"
+#include "mirror.h"
 #include "message_box.h"
 #include "ping_mask.h"
 #include "server_list.h"
@@ -38,10 +45,12 @@ constexpr int kCaptionBand = 26;
 constexpr int kRoundCorner = 10;
 constexpr int kSelectTop = 320;
 constexpr int kWorkerWatchMs = 500;
-constexpr char kExitWithoutRestoreText[] =
+constexpr const char* kExitWithoutRestoreText = QT_TRANSLATE_NOOP(
+    "CMainWnd",
     "Your desktop proxy settings could not be put back, so the VPN is still on. Exit anyway and leave your "
-    "desktop pointing at a proxy that will be gone?";
-constexpr char kNoAnswerText[] = "The connection failed: the service could not be reached or gave no usable answer.";
+    "desktop pointing at a proxy that will be gone?");
+constexpr const char* kNoAnswerText =
+    QT_TRANSLATE_NOOP("CMainWnd", "The connection failed: the service could not be reached or gave no usable answer.");
 
 }  // namespace
 
@@ -51,13 +60,12 @@ CMainWnd::CMainWnd(MainWndOptions options)
       bootstrap_url_(std::move(options.bootstrap_url)),
       keyring_(CreateDesktopKeyring()),
       traffic_(std::move(options.traffic)) {
+  language_.Apply(i18n::SavedLanguage(dir_));
   setObjectName(QStringLiteral("MainWnd"));
-  setWindowTitle(QStringLiteral("Quorvex"));
+  setWindowTitle(tr("Quorvex"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quorvex.png")));
   setFixedSize(360, 604);
-  QFont font(QStringLiteral("Roboto"));
-  font.setPixelSize(14);
-  setFont(font);
+  setFont(i18n::UiFont(14));
   setAttribute(Qt::WA_TranslucentBackground);
 
   ui_ = std::make_unique<MainLayout>(BuildMainLayout(this));
@@ -66,6 +74,10 @@ CMainWnd::CMainWnd(MainWndOptions options)
   });
   HookControls(this);
   BuildClickTable();
+  FillLanguageChoice();
+  connect(ui_->side_language, &QComboBox::currentIndexChanged, this,
+          [this](int index) { ChooseLanguage(ui_->side_language->itemData(index).toString().toStdString()); });
+  if (layoutDirection() == Qt::RightToLeft) MirrorPlacedControls();
   CreateFolders(dir_ + "cache");
 
   uv_ = std::make_unique<CUvLoopDriver>(uv_default_loop(), this);
@@ -208,15 +220,16 @@ void CMainWnd::RecenterSelection() {
   // A very long server name would push the area out of the window: keep it inside.
   const int width = std::min(w + 95, this->width() - 20);
   const int left = std::max(10, 68 + (135 - w) / 2);
-  ui_->SelectLayout->setGeometry(std::min(left, this->width() - width - 10), kSelectTop, width, 40);
+  const QRect placed(std::min(left, this->width() - width - 10), kSelectTop, width, 40);
+  ui_->SelectLayout->setGeometry(QStyle::visualRect(layoutDirection(), rect(), placed));
 }
 
 void CMainWnd::RefreshSelection() {
   ui_->mainCountry->setPixmap(QPixmap(QStringLiteral(":/images/node/icon_fastest.png")));
   if (selected_node_key_ == "free") {
-    ui_->selectBtn->setText(QStringLiteral("Free Servers"));
+    ui_->selectBtn->setText(tr("Free Servers"));
   } else if (selected_node_key_ == "vip") {
-    ui_->selectBtn->setText(QStringLiteral("The Fastest Server"));
+    ui_->selectBtn->setText(tr("The Fastest Server"));
   } else {
     for (const CServerItem& server : servers_->all_servers()) {
       if (server.serverid != selected_node_key_) continue;
@@ -228,13 +241,20 @@ void CMainWnd::RefreshSelection() {
   RecenterSelection();
 }
 
+void CMainWnd::ShowDisplayTexts() {
+  // Disconnecting keeps "VPN is On" until the tunnel is down.
+  ui_->VPNNotice->setText(display_ == Display::kDisconnected ? CoreText(kVpnOffText) : tr("VPN is On"));
+  if (display_ == Display::kDisconnected) ui_->startEndBtn->setAccessibleName(tr("Connect"));
+  if (display_ == Display::kConnected) ui_->startEndBtn->setAccessibleName(tr("Disconnect"));
+}
+
 void CMainWnd::ShowDisplay(Display display) {
+  display_ = display;
+  ShowDisplayTexts();
   switch (display) {
     case Display::kDisconnected:
-      ui_->VPNNotice->setText(QString::fromLatin1(kVpnOffText));
       ui_->startEndBtn->show();
       SetButtonImage(ui_->startEndBtn, QStringLiteral(":/images/main/OFF.png"));
-      ui_->startEndBtn->setAccessibleName(QStringLiteral("Connect"));
       ui_->connectGif->Stop();
       ui_->connectGif->hide();
       ui_->connectingGif->Stop();
@@ -243,7 +263,6 @@ void CMainWnd::ShowDisplay(Display display) {
       break;
     case Display::kConnecting:
       RefreshSelection();
-      ui_->VPNNotice->setText(QStringLiteral("VPN is On"));
       ui_->startEndBtn->hide();
       ui_->connectGif->show();
       ui_->connectGif->Play();
@@ -252,10 +271,8 @@ void CMainWnd::ShowDisplay(Display display) {
       ui_->connectingGif->Play();
       break;
     case Display::kConnected:
-      ui_->VPNNotice->setText(QStringLiteral("VPN is On"));
       ui_->startEndBtn->show();
       SetButtonImage(ui_->startEndBtn, QStringLiteral(":/images/main/ON.png"));
-      ui_->startEndBtn->setAccessibleName(QStringLiteral("Disconnect"));
       ui_->connectGif->Stop();
       ui_->connectGif->hide();
       ui_->connectingGif->Stop();
@@ -299,7 +316,7 @@ void CMainWnd::StartConnectFlow(int mode, const std::string& key) {
         [this] {
           if (!ui_->connectGif->isHidden() && !control_->WorkersRunning()) {
             ShowDisplay(connected_ ? Display::kConnected : Display::kDisconnected);
-            if (connect_mode_ != kActionReportUnusable) ShowMessageBox(this, QString::fromLatin1(kNoAnswerText));
+            if (connect_mode_ != kActionReportUnusable) ShowMessageBox(this, tr(kNoAnswerText));
           }
         },
         Qt::QueuedConnection);
@@ -327,7 +344,7 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
     // A network failure may come without any text; say what happened instead of showing an
     // empty box.
     const QString text =
-        reaction.message.empty() ? QString::fromLatin1(kNoAnswerText) : QString::fromStdString(reaction.message);
+        reaction.message.empty() ? tr(kNoAnswerText) : CoreText(reaction.message);
     ShowMessageBox(this, text);
   }
   if (reaction.report_unusable) {
@@ -346,7 +363,7 @@ void CMainWnd::ExitSequence() {
   if (control_->LocalTeardown() == TeardownResult::kRestoreFailed) {
     // Ending now would leave the desktop pointing at a closed port: the user decides.
     ShowMainWindow();
-    const int drop = ShowMessageBox(this, QString::fromLatin1(kExitWithoutRestoreText), QStringLiteral("Exit anyway"));
+    const int drop = ShowMessageBox(this, tr(kExitWithoutRestoreText), tr("Exit anyway"));
     if (drop != 1 || control_->LocalTeardown(true) != TeardownResult::kDown) {
       exiting_ = false;
       if (tray_) tray_->show();
@@ -379,7 +396,7 @@ void CMainWnd::RunLatencyTest() {
 
 void CMainWnd::OnLatencyReady() {
   for (const auto& [serverid, entry] : latency_->Results())
-    servers_->SetLatency(serverid, QString::number(entry.round_trip_ms) + QStringLiteral("ms"));
+    servers_->SetLatency(serverid, tr("%1ms").arg(entry.round_trip_ms));
 }
 
 void CMainWnd::OpenPingMask() { mask_ = OpenMask(this, kMaskPingPrompt); }
@@ -413,7 +430,7 @@ void CMainWnd::OnRemoteConfigDone(std::unique_ptr<TaskResult> result, CRemoteCon
     if (result->code == 1)
       CheckForUpdateNow();
     else
-      ShowMessageBox(this, QString::fromStdString(result->message));
+      ShowMessageBox(this, CoreText(result->message));
   }
   if (!saved) {
     if (ui_->popupWndLayout->currentIndex() == kPageSplash) ClosePopup();
@@ -424,6 +441,61 @@ void CMainWnd::OnRemoteConfigDone(std::unique_ptr<TaskResult> result, CRemoteCon
       AccountRequest::kSignIn,
       [email, password] { return BuildSignInRequest(email, password, CurrentRequestContext()); }, config_.loginURL,
       [this](bool success, const TaskResult& outcome) { OnAccountResult(AccountRequest::kSignIn, success, outcome); });
+}
+
+// ---- language -----------------------------------------------------------------------------
+
+void CMainWnd::FillLanguageChoice() {
+  QComboBox* box = ui_->side_language;
+  const QSignalBlocker quiet(box);
+  box->clear();
+  box->addItem(tr("System language"), QString());
+  // Each language by its own name, so a reader of it finds it whatever language is shown.
+  for (const i18n::Language& language : i18n::Languages())
+    box->addItem(QString::fromUtf8(language.name), QString::fromLatin1(language.code));
+  box->setCurrentIndex(std::max(0, box->findData(QString::fromStdString(i18n::SavedLanguage(dir_)))));
+}
+
+void CMainWnd::ChooseLanguage(const std::string& choice) {
+  if (!i18n::SaveLanguage(dir_, choice)) DebugOutput("the language choice could not be saved in local.cfg\n");
+  language_.Apply(choice);
+}
+
+void CMainWnd::changeEvent(QEvent* event) {
+  if (ui_ && event->type() == QEvent::LanguageChange) RetranslateTexts();
+  if (ui_ && event->type() == QEvent::LayoutDirectionChange && (layoutDirection() == Qt::RightToLeft) != mirrored_)
+    MirrorPlacedControls();
+  QWidget::changeEvent(event);
+}
+
+void CMainWnd::MirrorPlacedControls() {
+  mirrored_ = !mirrored_;
+  i18n::MirrorPlacedChildren(this);
+  RecenterSelection();
+}
+
+void CMainWnd::RetranslateTexts() {
+  // The layout's own texts first; then every text this window set from code, from its state.
+  ui_->Retranslate();
+  setWindowTitle(tr("Quorvex"));
+  ShowDisplayTexts();
+  FillLanguageChoice();
+  if (signed_in_) {
+    ShowAccountTexts();
+    ShowNotice();
+    if (selected_node_key_.empty())
+      ui_->selectBtn->setText(vip_account_ ? tr("The Fastest Server") : tr("Free Servers"));
+  }
+  if (!selected_node_key_.empty()) RefreshSelection();
+  RecenterSelection();
+  QPushButton* send = ui_->sign_sendVerification;
+  if (TimerRunning(send, kCountdownTimer)) send->setText(tr("%1 s").arg(send->property("tag").toInt()));
+  servers_->Retranslate();
+  OnLatencyReady();
+  if (tray_menu_)
+    for (QAction* action : tray_menu_->actions())
+      action->setText(action->data().toInt() == kTrayShowCommand ? tr("Show Main Window") : tr("Exit Quorvex"));
+  RefreshTray();
 }
 
 // ---- links --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // ("click", "setfocus", "textchanged", "link", "timer"); workers reach it only by posting
 // the UM_* events of ui_events.h. Closing hides it to the tray; the exit sequence ends it.
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -17,6 +18,7 @@
 
 #include "control/connection_control.h"
 #include "control/latency_test.h"
+#include "language.h"
 #include "ping_mask.h"
 #include "service/password_store.h"
 #include "service/remote_config.h"
@@ -62,6 +64,9 @@ inline constexpr int kAdvertPeriodMs = 5000;
 inline constexpr int kCountdownPeriodMs = 1000;
 inline constexpr int kCountdownSeconds = 60;
 inline constexpr int kUnreachableSeconds = 10;
+// The tray menu's command ids.
+inline constexpr int kTrayShowCommand = 101;
+inline constexpr int kTrayExitCommand = 100;
 
 // Totals of bytes sent and received through the tunnel.
 struct TrafficTotals {
@@ -82,6 +87,8 @@ struct MainWndOptions {
 };
 
 class CMainWnd : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(CMainWnd)
+
  public:
   explicit CMainWnd(MainWndOptions options);
   ~CMainWnd() override;
@@ -125,6 +132,9 @@ class CMainWnd : public QWidget {
   // went out for kUnreachableSeconds passes without anything coming back.
   void TrafficTick();
   QString TrayToolTip() const;
+  // The language chosen in the side menu: a code of i18n::Languages(), or "" for the system's.
+  // Saved in "local.cfg" and applied at once.
+  void ChooseLanguage(const std::string& choice);
 
   // The timers of the layout's controls, each firing a "timer" event with its id.
   void SetTimer(QWidget* control, int id, int period_ms);
@@ -134,6 +144,7 @@ class CMainWnd : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -151,6 +162,13 @@ class CMainWnd : public QWidget {
   bool NeedsAccount();
   void OpenWebLink(const std::string& url);
   void OpenUrl(const QString& url);
+
+  // Language and direction.
+  void FillLanguageChoice();
+  void RetranslateTexts();
+  void ShowDisplayTexts();
+  void ShowAccountTexts();
+  void MirrorPlacedControls();
 
   // Messages.
   void OnConnectResult(std::unique_ptr<TaskResult> result);
@@ -189,6 +207,8 @@ class CMainWnd : public QWidget {
 
   std::string dir_;
   std::string bootstrap_url_;
+  // Before the layout: its texts are set up in the saved language.
+  i18n::CLanguage language_;
   std::unique_ptr<MainLayout> ui_;
   QHash<QString, std::function<void(QWidget*)>> clicks_;
   std::map<std::pair<QWidget*, int>, std::unique_ptr<QTimer>> timers_;
@@ -199,6 +219,9 @@ class CMainWnd : public QWidget {
   int silent_seconds_ = 0;
   bool unreachable_shown_ = false;
 
+  Display display_ = Display::kDisconnected;
+  // True while the controls placed by coordinates are mirrored for a right-to-left language.
+  bool mirrored_ = false;
   bool connected_ = false;
   bool signed_in_ = false;
   bool vip_account_ = false;

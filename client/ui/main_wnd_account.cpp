@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "control/engine_binding.h"
 #include "control/update_check.h"
+#include "core_texts.h"
 #include "main_layout.h"
 #include "main_wnd.h"
 #include "message_box.h"
@@ -106,7 +107,7 @@ void CMainWnd::SendVerification() {
 
 void CMainWnd::ResetPassword() {
   KillTimers(ui_->sign_sendVerification);
-  ui_->sign_sendVerification->setText(QStringLiteral("Send Verification code"));
+  ui_->sign_sendVerification->setText(tr("Send Verification code"));
   ui_->sign_sendVerification->setEnabled(true);
   const std::string email = Text(ui_->forget_CustomerEdit), password = Text(ui_->forget_passwdEdit),
                     code = Text(ui_->forget_VerCodeEdit);
@@ -131,11 +132,11 @@ void CMainWnd::CountdownTick() {
   if (tag <= 1) {
     button->setEnabled(true);
     KillTimers(button);
-    button->setText(QStringLiteral("Send Verification code"));
+    button->setText(tr("Send Verification code"));
     return;
   }
   button->setProperty("tag", tag - 1);
-  button->setText(QStringLiteral("%1 s").arg(tag - 1));
+  button->setText(tr("%1 s").arg(tag - 1));
 }
 
 void CMainWnd::OnAccountResult(AccountRequest request, bool success, const TaskResult& result) {
@@ -144,14 +145,14 @@ void CMainWnd::OnAccountResult(AccountRequest request, bool success, const TaskR
       session_.credential_source = kCredentialsFromForm;
       ClosePopup();
     }
-    ShowMessageBox(this, QString::fromStdString(FailureText(request, result)));
+    ShowMessageBox(this, CoreText(FailureText(request, result)));
     return;
   }
   if (request == AccountRequest::kSendCode) {
     ui_->forget_passwdLayout->show();
     QPushButton* button = ui_->sign_sendVerification;
     button->setProperty("tag", kCountdownSeconds);
-    button->setText(QStringLiteral("%1s").arg(kCountdownSeconds));
+    button->setText(tr("%1s").arg(kCountdownSeconds));
     button->setEnabled(false);
     SetTimer(button, kCountdownTimer, kCountdownPeriodMs);
     return;
@@ -173,18 +174,12 @@ void CMainWnd::SuccessSequence(AccountRequest request) {
   ui_->sign_customerEdit->clear();
   ui_->sign_passwdEdit->clear();
   ShowNotice();
-  const QString email = QString::fromStdString(session_.account_info.email);
-  ui_->side_nickNameBtn->setText(email);
-  ui_->side_nickNameBtn->setAccessibleName(email);
   vip_account_ = session_.account_info.group != "free";
-  ui_->side_accountType->setText(vip_account_ ? QStringLiteral("VIP Account") : QStringLiteral("Free Account"));
-  ui_->selectBtn->setText(vip_account_ ? QStringLiteral("The Fastest Server") : QStringLiteral("Free Servers"));
+  ShowAccountTexts();
+  ui_->selectBtn->setText(vip_account_ ? tr("The Fastest Server") : tr("Free Servers"));
   ui_->mainCountry->setPixmap(QPixmap(QStringLiteral(":/images/node/icon_fastest.png")));
   RecenterSelection();
-  ui_->account_email->setText(email);
-  ui_->account_endTime->setText(QStringLiteral("End at: ") + QString::fromStdString(session_.account_info.expires));
   ClosePopup();
-  ui_->account_enterUrl->setText(QString::fromStdString(session_.share));
   StartAdverts();
   if (request == AccountRequest::kSignUp) OpenPage(kPageUpgrade);
   // ApplyAccountResult has saved the account already.
@@ -197,6 +192,17 @@ void CMainWnd::SuccessSequence(AccountRequest request) {
   control_->SetAccount(session_.account, session_.password);
   control_->SetConnectUrl(config_.connectURL);
   RefreshTray();
+}
+
+void CMainWnd::ShowAccountTexts() {
+  const QString email = QString::fromStdString(session_.account_info.email);
+  ui_->side_nickNameBtn->setText(email);
+  ui_->side_nickNameBtn->setAccessibleName(email);
+  ui_->side_accountType->setText(vip_account_ ? tr("VIP Account") : tr("Free Account"));
+  ui_->account_email->setText(email);
+  ui_->account_endTime->setText(
+      tr("End at: %1").arg(i18n::LeftToRightPiece(QString::fromStdString(session_.account_info.expires))));
+  ui_->account_enterUrl->setText(QString::fromStdString(session_.share));
 }
 
 void CMainWnd::ShowNotice() {
@@ -246,7 +252,7 @@ void CMainWnd::CopyShare() {
   QClipboard* clipboard = QApplication::clipboard();
   if (clipboard == nullptr) return;
   clipboard->setText(QString::fromStdString(session_.share));
-  ShowMessageBox(this, QStringLiteral("Copy successful"));
+  ShowMessageBox(this, tr("Copy successful"));
 }
 
 void CMainWnd::SignOut() {
@@ -258,9 +264,9 @@ void CMainWnd::SignOut() {
   signed_in_ = false;
   SignOutSession(session_, dir_, keyring_.get());
   servers_->Clear();
-  ui_->side_nickNameBtn->setText(QStringLiteral("Sign in/Sign out"));
-  ui_->side_nickNameBtn->setAccessibleName(QStringLiteral("Sign in/Sign out"));
-  ui_->side_accountType->setText(QStringLiteral("Free Account"));
+  ui_->side_nickNameBtn->setText(tr("Sign in/Sign out"));
+  ui_->side_nickNameBtn->setAccessibleName(tr("Sign in/Sign out"));
+  ui_->side_accountType->setText(tr("Free Account"));
   ClosePopup();
   ui_->noticeVer->hide();
   KillTimer(ui_->buttomAdverBtn, kAdvertTimer);

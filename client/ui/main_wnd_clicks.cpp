@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 
 #include "control/connection_control.h"
+#include "core_texts.h"
 #include "control/update_check.h"
 #include "main_layout.h"
 #include "main_wnd.h"
@@ -44,13 +45,13 @@ void CMainWnd::BuildClickTable() {
     // One tunnel per installation: another client's is shown, and ended only on purpose.
     ConnectionRecord holder;
     if (ReadLiveConnectionRecord(dir_, holder) && holder.pid != static_cast<int>(::getpid())) {
-      const QString text = QStringLiteral("The VPN is on in %1 (pid %2): %3 server %4, %5. Switch it off?")
+      const QString text = tr("The VPN is on in %1 (pid %2): %3 server %4, %5. Switch it off?")
                                .arg(QString::fromStdString(holder.client))
                                .arg(holder.pid)
                                .arg(QString::fromStdString(holder.protocol), QString::fromStdString(holder.server_id),
-                                    QString::fromStdString(ModeText(holder.global_mode)));
-      if (ShowMessageBox(this, text, QStringLiteral("Switch off")) == 1 && !AskHolderToDisconnect(dir_))
-        ShowMessageBox(this, QStringLiteral("The other client could not be asked to switch off."));
+                                    CoreText(ModeText(holder.global_mode)));
+      if (ShowMessageBox(this, text, tr("Switch off")) == 1 && !AskHolderToDisconnect(dir_))
+        ShowMessageBox(this, tr("The other client could not be asked to switch off."));
       return;
     }
     if (selected_node_key_.empty()) selected_node_key_ = vip_account_ ? "vip" : "free";
@@ -171,13 +172,13 @@ void CMainWnd::StartUpdater() {
   if (!CheckForUpdate(dir_, config_).written) {
     ShowMessageBox(
         nullptr,
-        QStringLiteral("Unable to update, the update information could not be written to the program folder！"));
+        tr("Unable to update, the update information could not be written to the program folder！"));
     return;
   }
   const QString program = QString::fromStdString(dir_ + "quorvex-update");
   if (!QProcess::startDetached(program, {}, QString::fromStdString(dir_))) {
     // Nothing would start the client again: it stays.
-    ShowMessageBox(nullptr, QStringLiteral("Unable to update, please check if the update program exists！"));
+    ShowMessageBox(nullptr, tr("Unable to update, please check if the update program exists！"));
     return;
   }
   QCoreApplication::postEvent(this, new QEvent(UM_EXIT_CLIENT));

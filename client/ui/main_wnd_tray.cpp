@@ -18,9 +18,9 @@ namespace {
 constexpr int kTrayTickMs = 1000;
 
 QString Rate(uint32_t bytes_per_second) {
-  if (bytes_per_second < 1024) return QStringLiteral("%1 B/s").arg(bytes_per_second);
-  if (bytes_per_second < 1024 * 1024) return QStringLiteral("%1 KiB/s").arg(bytes_per_second / 1024.0, 0, 'f', 1);
-  return QStringLiteral("%1 MiB/s").arg(bytes_per_second / (1024.0 * 1024.0), 0, 'f', 1);
+  if (bytes_per_second < 1024) return CMainWnd::tr("%1 B/s").arg(bytes_per_second);
+  if (bytes_per_second < 1024 * 1024) return CMainWnd::tr("%1 KiB/s").arg(bytes_per_second / 1024.0, 0, 'f', 1);
+  return CMainWnd::tr("%1 MiB/s").arg(bytes_per_second / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 QIcon StateIcon(bool on, bool warning) {
@@ -41,15 +41,15 @@ void CMainWnd::CreateTray() {
   if (!traffic_) traffic_ = [] { return TrafficTotals{bound::GetUploadTraffic(), bound::GetDownloadTraffic()}; };
   tray_ = std::make_unique<QSystemTrayIcon>(StateIcon(false, false));
   tray_->setObjectName(QStringLiteral("trayIcon"));
-  tray_->setToolTip(QStringLiteral("Quorvex"));
+  tray_->setToolTip(tr("Quorvex"));
   tray_menu_ = std::make_unique<QMenu>();
   tray_menu_->setObjectName(QStringLiteral("trayMenu"));
-  QAction* show = tray_menu_->addAction(QStringLiteral("Show Main Window"));
+  QAction* show = tray_menu_->addAction(tr("Show Main Window"));
   show->setObjectName(QStringLiteral("trayShow"));
-  show->setData(101);
-  QAction* exit = tray_menu_->addAction(QStringLiteral("Exit Quorvex"));
+  show->setData(kTrayShowCommand);
+  QAction* exit = tray_menu_->addAction(tr("Exit Quorvex"));
   exit->setObjectName(QStringLiteral("trayExit"));
-  exit->setData(100);
+  exit->setData(kTrayExitCommand);
   connect(show, &QAction::triggered, this, [this] { ShowMainWindow(); });
   connect(exit, &QAction::triggered, this, [this] { ExitSequence(); });
   tray_->setContextMenu(tray_menu_.get());
@@ -78,9 +78,9 @@ QString CMainWnd::TrayToolTip() const { return tray_ ? tray_->toolTip() : QStrin
 
 void CMainWnd::RefreshTray() {
   if (!tray_) return;
-  QString tip = QStringLiteral("Quorvex\n") + ui_->VPNNotice->text();
-  if (connected_) tip += QStringLiteral("\n") + ui_->selectBtn->text();
-  if (unreachable_shown_) tip += QStringLiteral("\nThe server seems unreachable");
+  QString tip = tr("Quorvex") + QLatin1Char('\n') + ui_->VPNNotice->text();
+  if (connected_) tip += QLatin1Char('\n') + ui_->selectBtn->text();
+  if (unreachable_shown_) tip += QLatin1Char('\n') + tr("The server seems unreachable");
   tray_->setToolTip(tip);
   tray_->setIcon(StateIcon(connected_, unreachable_shown_));
 }
@@ -105,15 +105,15 @@ void CMainWnd::TrafficTick() {
     ui_->unreachableNotice->show();
     ui_->unreachableBtn->show();
     if (tray_)
-      tray_->showMessage(QStringLiteral("Quorvex"), QStringLiteral("The server seems unreachable: data goes out but "
-                                                                   "nothing comes back. Choose another server."));
+      tray_->showMessage(tr("Quorvex"),
+                         tr("The server seems unreachable: data goes out but nothing comes back. Choose another server."));
   } else if (!unreachable && unreachable_shown_ && down > 0) {
     unreachable_shown_ = false;
     ui_->unreachableNotice->hide();
     ui_->unreachableBtn->hide();
   }
   RefreshTray();
-  if (tray_) tray_->setToolTip(tray_->toolTip() + QStringLiteral("\nUp %1  Down %2").arg(Rate(up), Rate(down)));
+  if (tray_) tray_->setToolTip(tray_->toolTip() + QLatin1Char('\n') + tr("Up %1  Down %2").arg(i18n::LeftToRightPiece(Rate(up)), i18n::LeftToRightPiece(Rate(down))));
 }
 
 }  // namespace quorvex::ui

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "language.h"
+#include "mirror.h"
 #include "ui_MsgboxErrorWnd.h"
 
 namespace quorvex::ui {
@@ -26,18 +28,18 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 CMessageBoxErrorWnd::CMessageBoxErrorWnd(QWidget* owner, const QString& message, const QString& button)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::MsgboxErrorWnd>()) {
   setAttribute(Qt::WA_TranslucentBackground);
-  QFont font(QStringLiteral("Helvetica"));
-  font.setPixelSize(16);
-  setFont(font);
+  setFont(i18n::UiFont(16, false, QStringLiteral("Helvetica")));
 
   ui_->setupUi(this);
   setFixedSize(340, 220);
+  if (layoutDirection() == Qt::RightToLeft) i18n::MirrorPlacedChildren(this);
   connect(ui_->close_btn, &QPushButton::clicked, this, [this] { done(0); });
   ui_->tip_lab->setText(message);
   ui_->tip_lab->setToolTip(message);
   ui_->tip_lab->setAccessibleDescription(message);
-  ui_->ok_btn->setText(button);
-  ui_->ok_btn->setAccessibleName(button);
+  const QString button_text = button.isEmpty() ? tr("OK") : button;
+  ui_->ok_btn->setText(button_text);
+  ui_->ok_btn->setAccessibleName(button_text);
   ui_->ok_btn->setFocus();
   connect(ui_->ok_btn, &QPushButton::clicked, this, [this] { done(1); });
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "language.h"
 #include "main_layout.h"
 #include "ui_load.h"
 #include "ui_mask.h"
@@ -103,9 +104,7 @@ CLoading::CLoading(CMaskDlg* mask, const QRect& main_rect)
   ui_->setupUi(this);
   setAttribute(Qt::WA_TranslucentBackground);
   setGeometry(main_rect.left() + 40, main_rect.top() + 215, 280, 174);
-  QFont font(QStringLiteral("Microsoft YaHei UI"));
-  font.setPixelSize(13);
-  setFont(font);
+  setFont(i18n::UiFont(13, false, QStringLiteral("Microsoft YaHei UI")));
 }
 
 CLoading::~CLoading() = default;

@@ -80,6 +80,23 @@ int TagOf(const std::string& serverid) {
 
 }  // namespace
 
+namespace {
+
+struct AutomaticEntry {
+  const char* name;
+  const char* text;
+  const char* description;
+  bool vip_only;  // shows the lock to free accounts
+};
+constexpr AutomaticEntry kAutomaticEntries[] = {
+    {"node_freeBtn", QT_TRANSLATE_NOOP("CServerListView", "Free Servers"),
+     QT_TRANSLATE_NOOP("CServerListView", "Connects to the best free server"), false},
+    {"node_fastBtn", QT_TRANSLATE_NOOP("CServerListView", "The Fastest Server"),
+     QT_TRANSLATE_NOOP("CServerListView", "Connects to the fastest server"), true},
+};
+
+}  // namespace
+
 CServerListView::CServerListView(MainLayout& ui, std::function<void(QPushButton*)> hook)
     : ui_(ui), hook_(std::move(hook)) {
   SetTabColours(kTabRecommend);
@@ -95,6 +112,36 @@ void CServerListView::SetTabColours(int list_tab) {
   for (int i = 0; i < 3; ++i)
     tabs[i]->setStyleSheet(
         QStringLiteral("QPushButton{border:none;%1}").arg(i + 1 == list_tab ? kSelected : kUnselected));
+}
+
+void CServerListView::NameFold(QPushButton* fold, const QString& entry) {
+  fold->setAccessibleName(tr("Fold %1").arg(entry));
+  fold->setAccessibleDescription(tr("Shows or hides the entries of %1").arg(entry));
+}
+
+void CServerListView::Retranslate() {
+  QWidget* hosts[] = {tree_body_, ui_.node_searchLayout->parentWidget()};
+  for (QWidget* host : hosts) {
+    if (host == nullptr) continue;
+    for (QPushButton* button : host->findChildren<QPushButton*>()) {
+      const QString name = button->objectName();
+      for (const AutomaticEntry& entry : kAutomaticEntries) {
+        if (name != QLatin1String(entry.name)) continue;
+        button->setText(tr(entry.text));
+        button->setAccessibleName(tr(entry.text));
+        button->setAccessibleDescription(tr(entry.description));
+      }
+      if (name == QStringLiteral("CountryBtn"))
+        button->setAccessibleDescription(tr("Shows or hides the servers of %1").arg(button->text()));
+      else if (name == QStringLiteral("continentBtn"))
+        button->setAccessibleDescription(tr("Shows or hides the countries of %1").arg(button->text()));
+      else if (button->property("tag").isValid())
+        button->setAccessibleDescription(tr("Connects to this server"));
+    }
+  }
+  for (const auto* map : {&fold_map_, &continent_map_})
+    for (auto found = map->begin(); found != map->end(); ++found)
+      NameFold(found.value(), static_cast<QPushButton*>(found.key())->text());
 }
 
 void CServerListView::Clear() {
@@ -130,23 +177,13 @@ QWidget* CServerListView::NewTree() {
 }
 
 void CServerListView::AddAutomaticEntries(bool vip) {
-  struct Entry {
-    const char* name;
-    QString text;
-    QString description;
-    bool lock;
-  };
-  const Entry entries[] = {
-      {"node_freeBtn", QStringLiteral("Free Servers"), QStringLiteral("Connects to the best free server"), false},
-      {"node_fastBtn", QStringLiteral("The Fastest Server"), QStringLiteral("Connects to the fastest server"), !vip},
-  };
-  for (const Entry& entry : entries) {
+  for (const AutomaticEntry& entry : kAutomaticEntries) {
     QWidget* row = Row(tree_body_, kNodeHeight, 0);
     row->layout()->addWidget(MakeImage(row, "node_autoIcon", QStringLiteral(":/images/node/icon_fastest.png"), 24, 24));
-    QPushButton* button = RowButton(row, entry.name, entry.text, entry.description);
+    QPushButton* button = RowButton(row, entry.name, tr(entry.text), tr(entry.description));
     row->layout()->addWidget(button);
     static_cast<QHBoxLayout*>(row->layout())->addStretch();
-    if (entry.lock) row->layout()->addWidget(Lock(row));
+    if (entry.vip_only && !vip) row->layout()->addWidget(Lock(row));
     hook_(button);
     tree_body_->layout()->addWidget(row);
   }
@@ -157,8 +194,7 @@ QWidget* CServerListView::AddFoldNode(QWidget* parent_body, QWidget* row, QPushB
   fold->setObjectName(QStringLiteral("node_foldBtn"));
   fold->setCheckable(true);
   fold->setFixedSize(16, 16);
-  fold->setAccessibleName(QStringLiteral("Fold ") + name_button->text());
-  fold->setAccessibleDescription(QStringLiteral("Shows or hides the entries of ") + name_button->text());
+  NameFold(fold, name_button->text());
   fold->setStyleSheet(
       QStringLiteral("QPushButton{border:none;border-image:url(:/images/node/icon_open.png);}"
                      "QPushButton:checked{border-image:url(:/images/node/icon_node_close.png);}"));
@@ -188,7 +224,7 @@ QWidget* CServerListView::AddCountry(QWidget* parent_body, const QString& countr
       if (entry.name == country) flag = entry.flag;
   QLabel* flag_label = MakeImage(row, "node_flag", flag.isEmpty() ? QString() : SkinImage(flag), 24, 18);
   row->layout()->addWidget(flag_label);
-  QPushButton* name = RowButton(row, "CountryBtn", country, QStringLiteral("Shows or hides the servers of ") + country);
+  QPushButton* name = RowButton(row, "CountryBtn", country, tr("Shows or hides the servers of %1").arg(country));
   name->setFixedWidth(200);
   row->layout()->addWidget(name);
   static_cast<QHBoxLayout*>(row->layout())->addStretch();
@@ -203,8 +239,8 @@ QWidget* CServerListView::AddCountry(QWidget* parent_body, const QString& countr
     QWidget* server = Row(children, kNodeHeight, depth * 12 + 40);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QPushButton* button = RowButton(server, server_button, QString::fromStdString(item.servername),
-                                    QStringLiteral("Connects to this server"));
+    QPushButton* button =
+        RowButton(server, server_button, QString::fromStdString(item.servername), tr("Connects to this server"));
     button->setFixedHeight(20);
     button->setProperty("tag", TagOf(item.serverid));
     QLabel* latency = MakeLabel(server, "node_latency", QString());
@@ -261,7 +297,7 @@ void CServerListView::Build(int list_tab, const RegionMap& regions, bool vip) {
       QWidget* row = Row(body, kNodeHeight, 0);
       const QString name = QString::fromStdString(region);
       QPushButton* button =
-          RowButton(row, "continentBtn", name, QStringLiteral("Shows or hides the countries of ") + name);
+          RowButton(row, "continentBtn", name, tr("Shows or hides the countries of %1").arg(name));
       row->layout()->addWidget(button);
       hook_(button);
       QWidget* children = AddFoldNode(body, row, button, true);
@@ -305,8 +341,8 @@ void CServerListView::SearchText(const RegionMap& regions) {
         row->layout()->addWidget(
             MakeImage(row, "node_flag",
                       SkinImage(flag.isEmpty() ? QStringLiteral("images/node/icon_fastest.png") : flag), 24, 24));
-        QPushButton* button = RowButton(row, "node_SearchBtn", QString::fromStdString(item.servername),
-                                        QStringLiteral("Connects to this server"));
+        QPushButton* button =
+            RowButton(row, "node_SearchBtn", QString::fromStdString(item.servername), tr("Connects to this server"));
         button->setFixedSize(200, 20);
         button->setProperty("tag", TagOf(item.serverid));
         row->layout()->addWidget(button);

@@ -3,6 +3,7 @@
 // headed by the two automatic choices, with flags, locks for free accounts and latency
 // labels; and the search by server name. Built from the region map of the sign-in answer.
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -23,6 +24,8 @@ struct MainLayout;
 enum ListTab { kTabRecommend = 1, kTabAll = 2, kTabStreaming = 3 };
 
 class CServerListView {
+  Q_DECLARE_TR_FUNCTIONS(CServerListView)
+
  public:
   // `hook` connects a created button to the window's event table.
   CServerListView(MainLayout& ui, std::function<void(QPushButton*)> hook);
@@ -32,6 +35,9 @@ class CServerListView {
   void Build(int list_tab, const RegionMap& regions, bool vip);
   // Removes the shown tree (sign-out).
   void Clear();
+  // Sets the list's own texts (automatic entries, descriptions) again in the language now
+  // installed; server and country names are the service's and stay.
+  void Retranslate();
   // A click on "CountryBtn" or "continentBtn": flips its node's fold button.
   void Toggle(QWidget* button);
   void SearchOn();
@@ -55,6 +61,7 @@ class CServerListView {
                       int depth);
   QWidget* AddFoldNode(QWidget* parent_body, QWidget* row, QPushButton* name_button, bool continent);
   void RebuildDerived(const RegionMap& regions);
+  static void NameFold(QPushButton* fold, const QString& entry);
 
   MainLayout& ui_;
   std::function<void(QPushButton*)> hook_;

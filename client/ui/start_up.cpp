@@ -1,5 +1,6 @@
 #include "start_up.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 
@@ -10,7 +11,7 @@ namespace quorvex::ui {
 int LoadPrivateFont(const std::string& program_dir) {
   QFile file(QString::fromStdString(program_dir + "font/RobotoRegular.ttf"));
   const int id = file.open(QIODevice::ReadOnly) ? QFontDatabase::addApplicationFontFromData(file.readAll()) : -1;
-  if (id < 0) ShowMessageBox(nullptr, QString::fromLatin1(kFontErrorText));
+  if (id < 0) ShowMessageBox(nullptr, QCoreApplication::translate("StartUp", kFontErrorText));
   return id;
 }
 

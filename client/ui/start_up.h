@@ -9,7 +9,7 @@
 
 namespace quorvex::ui {
 
-inline constexpr char kFontErrorText[] = "Loading memory font error";
+inline constexpr const char* kFontErrorText = QT_TRANSLATE_NOOP("StartUp", "Loading memory font error");
 
 // Registers "font/RobotoRegular.ttf" of `program_dir` for this process; shows the font error
 // box (without owner) and returns -1 when it cannot. The id to remove it again otherwise.

@@ -1,6 +1,7 @@
-// ui-screenshots DIR: the window client against the demo world on loopback, driven by control
-// name under a real X server (scripts/client-screenshots.sh runs it under Xvfb), with the
-// screen grabbed at each state the README shows.
+// ui-screenshots DIR [LANGUAGE]: the window client against the demo world on loopback, driven
+// by control name under a real X server (scripts/client-screenshots.sh runs it under Xvfb),
+// with the screen grabbed at each state the README shows; in LANGUAGE (a code the side menu
+// offers) when one is given.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -14,6 +15,7 @@
 
 #include "common/settings.h"
 #include "connect_fixture.h"
+#include "language.h"
 #include "main_wnd.h"
 #include "window_helpers.h"
 
@@ -49,15 +51,18 @@ bool Shot(QWidget* window, const QString& dir, const char* name, int settle_ms =
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ui-screenshots DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: ui-screenshots DIR [LANGUAGE]\n");
     return 2;
   }
+  const std::string language = argc == 3 ? argv[2] : "";
   const QString dir = QString::fromLocal8Bit(argv[1]);
   quorvex::test::ConnectWorld world;
   if (!world.Start()) return 1;
   quorvex::test::ClientInstall install(world);
   if (!install.SignIn()) return 1;
+  // As the side menu leaves it.
+  if (!language.empty() && !quorvex::i18n::SaveLanguage(install.dir(), language)) return 1;
 
   quorvex::ui::MainWndOptions options;
   options.program_dir = install.dir();
@@ -86,26 +91,37 @@ int main(int argc, char** argv) {
   Click(window.mask()->child(), "runTest");
   if (!WaitFor([&] {
         auto* label = quorvex::test::Find<QLabel>(&window, "node_latency");
-        return label != nullptr && label->text().endsWith(QStringLiteral("ms"));
+        return label != nullptr && !label->text().isEmpty();
       }))
     return 1;
   Shot(&window, dir, "server-list.png");
   Click(&window, "node_closeWnd");
 
+  // A box with the client's own text: the copied invitation.
+  const auto grab_box = [&dir](quorvex::ui::CMessageBoxErrorWnd& box) {
+    Settle();
+    const QRect area = box.frameGeometry();
+    box.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(dir + "/message-box.png");
+    std::printf("wrote message-box.png\n");
+    box.findChild<QPushButton*>(QStringLiteral("ok_btn"))->click();
+  };
   Click(&window, "side_nickNameBtn");
   Shot(&window, dir, "account.png");
+  if (!language.empty()) {
+    quorvex::ui::SetMessageBoxHook(grab_box);
+    Click(&window, "account_copyBtn");
+    quorvex::ui::SetMessageBoxHook(nullptr);
+  }
   Click(&window, "account_signOutBtn");
   if (!WaitFor([&] { return !window.connected() && !window.control().WorkersRunning(); })) return 1;
   Click(&window, "side_nickNameBtn");
   quorvex::test::Find<QLineEdit>(&window, "sign_customerEdit")->setText(QString::fromLatin1(quorvex::test::kFreeEmail));
   Shot(&window, dir, "sign-in.png");
 
-  // A refused sign-in: the box is grabbed while it is up, then answered.
+  // A refused sign-in: the box is grabbed while it is up, then answered. (In another language
+  // it shows the service's text as sent; the copy box above is that language's.)
   quorvex::ui::SetMessageBoxHook([&](quorvex::ui::CMessageBoxErrorWnd& box) {
-    Settle();
-    const QRect area = box.frameGeometry();
-    box.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(dir + "/message-box.png");
-    std::printf("wrote message-box.png\n");
+    if (language.empty()) return grab_box(box);
     box.findChild<QPushButton*>(QStringLiteral("ok_btn"))->click();
   });
   quorvex::test::Find<QLineEdit>(&window, "sign_passwdEdit")->setText(QStringLiteral("not the password"));

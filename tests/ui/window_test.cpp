@@ -28,37 +28,18 @@
 #include "stop_signals.h"
 #include "test_support.h"
 #include "widgets.h"
+#include "offline_window.h"
 #include "window_helpers.h"
 
 using quorvex::test::BoxAnswerer;
 using quorvex::test::Click;
 using quorvex::test::Find;
+using quorvex::test::OfflineWindow;
 using quorvex::test::PageOf;
 using quorvex::test::TextOf;
 using quorvex::ui::CMainWnd;
 
 namespace {
-
-// A window without the service: no remote configuration, an unreachable connection URL.
-struct OfflineWindow {
-  explicit OfflineWindow(quorvex::ui::TrafficSource traffic = nullptr) {
-    quorvex::ui::MainWndOptions options;
-    options.program_dir = folder.Path();
-    options.start_remote_config = false;
-    options.traffic = std::move(traffic);
-    window = std::make_unique<CMainWnd>(std::move(options));
-    window->show();
-  }
-  void Post(int code, const std::string& message = "") {
-    auto result = std::make_unique<quorvex::TaskResult>();
-    result->code = code;
-    result->message = message;
-    QCoreApplication::postEvent(window.get(),
-                                new quorvex::ui::CTaskResultEvent(quorvex::ui::UM_CONNECT_RESULT, std::move(result)));
-  }
-  quorvex::test::TempFolder folder{"ui-window"};
-  std::unique_ptr<CMainWnd> window;
-};
 
 // A socket file as a killed client leaves it: bound, never unlinked, nobody listening.
 bool LeaveStaleSocket(const QString& path) {

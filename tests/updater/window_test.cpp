@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "common/md5.h"
+#include "language.h"
 #include "main_wnd.h"
+#include "pseudo_check.h"
 #include "updater_fixture.h"
 
 using quorvex::update::CMainWnd;
@@ -33,6 +35,28 @@ class WindowTest : public QObject {
   static QFrame* Fill(QWidget& window) { return window.findChild<QFrame*>(QStringLiteral("progress_val")); }
 
  private slots:
+  // Under the pseudo-translation every text of the window is bracketed: none escapes
+  // translation. Persian mirrors it and fills the bar from the right.
+  void textsPassTranslationAndPersianMirrors() {
+    quorvex::test::ClientFolder client;
+    {
+      quorvex::i18n::CLanguage pseudo;
+      QVERIFY(pseudo.ApplyFile(QStringLiteral(QUORVEX_PSEUDO_QM)));
+      CMainWnd window({client.Path(), client.Staging()});
+      const QStringList found = quorvex::test::UntranslatedTexts(&window, {}, false);
+      QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+      QCOMPARE(Label(window)->text(), QStringLiteral("[(0%)]"));
+    }
+    quorvex::i18n::CLanguage persian;
+    QCOMPARE(persian.Apply("fa"), std::string("fa"));
+    CMainWnd window({client.Path(), client.Staging()});
+    QCOMPARE(window.windowTitle(), QStringLiteral("به‌روزرسانی Quorvex"));
+    QCOMPARE(Label(window)->geometry(), QRect(320 - 202 - 50, 50, 50, 20));
+    // The empty fill sits at the track's right end.
+    QCOMPARE(Fill(window)->geometry().x(), 230 - static_cast<int>(230 * 0.01));
+    persian.Apply("en");
+  }
+
   void layoutAsDesigned() {
     quorvex::test::ClientFolder client;
     CMainWnd window({client.Path(), client.Staging()});
