@@ -8,6 +8,8 @@ packages=(
   cmake g++ pkg-config make libcrypto++-dev libsodium-dev libcurl4-openssl-dev libssl-dev
   zlib1g-dev libjsoncpp-dev libuv1-dev libglib2.0-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev
+  # a compile cache: the test script's rebuilds of unchanged code are quick
+  ccache
   # tests and demo: real peers and tools
   shadowsocks-libev curl openssl python3 procps iproute2
   # the VMess core (quorproxy/quorlink runs it); the tests also run it as a VMess server
