@@ -131,6 +131,10 @@
         <source>Unable to update, the update information could not be written to the program folder！</source>
         <translation>به‌روزرسانی ممکن نیست؛ اطلاعات به‌روزرسانی در پوشهٔ برنامه نوشته نشد!</translation>
     </message>
+    <message>
+        <source>Switches the VPN off and ends Quorvex</source>
+        <translation>VPN را خاموش می‌کند و Quorvex را می‌بندد</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

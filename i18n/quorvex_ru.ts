@@ -131,6 +131,10 @@
         <source>Unable to update, the update information could not be written to the program folder！</source>
         <translation>Не удалось обновить: сведения об обновлении не записались в папку программы!</translation>
     </message>
+    <message>
+        <source>Switches the VPN off and ends Quorvex</source>
+        <translation>Отключает VPN и закрывает Quorvex</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

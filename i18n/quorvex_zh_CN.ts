@@ -131,6 +131,10 @@
         <source>Unable to update, the update information could not be written to the program folder！</source>
         <translation>无法更新，更新信息无法写入程序文件夹！</translation>
     </message>
+    <message>
+        <source>Switches the VPN off and ends Quorvex</source>
+        <translation>关闭 VPN 并退出 Quorvex</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

@@ -131,6 +131,10 @@
         <source>Unable to update, the update information could not be written to the program folder！</source>
         <translation>無法更新，更新資訊無法寫入程式資料夾！</translation>
     </message>
+    <message>
+        <source>Switches the VPN off and ends Quorvex</source>
+        <translation>關閉 VPN 並結束 Quorvex</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

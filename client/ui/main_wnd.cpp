@@ -59,7 +59,8 @@ CMainWnd::CMainWnd(MainWndOptions options)
       dir_(std::move(options.program_dir)),
       bootstrap_url_(std::move(options.bootstrap_url)),
       keyring_(CreateDesktopKeyring()),
-      traffic_(std::move(options.traffic)) {
+      traffic_(std::move(options.traffic)),
+      tray_available_(std::move(options.tray_available)) {
   language_.Apply(i18n::SavedLanguage(dir_));
   setObjectName(QStringLiteral("MainWnd"));
   setWindowTitle(tr("Quorvex"));
@@ -531,11 +532,10 @@ void CMainWnd::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // The desktop's close command hides the window like the close button; the client stays
-  // in the tray.
+  // The desktop's close command does what the close button does: the client stays, in the
+  // tray or minimised.
   event->ignore();
-  if (mask_ != nullptr) mask_->close();
-  hide();
+  CloseToBackground();
 }
 
 void CMainWnd::resizeEvent(QResizeEvent* event) {

@@ -84,6 +84,8 @@ struct MainWndOptions {
   std::unique_ptr<CDesktopProxy> desktop;
   // The engine's counters when empty.
   TrafficSource traffic;
+  // Whether the desktop shows tray icons now; QSystemTrayIcon's answer when empty.
+  std::function<bool()> tray_available;
 };
 
 class CMainWnd : public QWidget {
@@ -121,6 +123,7 @@ class CMainWnd : public QWidget {
   const CSession& session() const { return session_; }
   const CRemoteConfig& remote_config() const { return config_; }
   QSystemTrayIcon& tray() { return *tray_; }
+  bool has_tray() const { return has_tray_; }
   CConnectionControl& control() { return *control_; }
   CLatencyTest& latency() { return *latency_; }
   bool account_request_running() const { return account_requests_ > 0; }
@@ -204,6 +207,12 @@ class CMainWnd : public QWidget {
   // Tray.
   void CreateTray();
   void RefreshTray();
+  // Without a tray (Debian's GNOME shows none unless an extension is on) the window is the
+  // only way to the client: closing minimises it, the side menu offers "Exit Quorvex" and the
+  // title shows the state and rate. Looked at again every tick: a tray may come and go.
+  void FollowTrayAvailability();
+  // Hides the window to the tray, or minimises it when there is none.
+  void CloseToBackground();
 
   std::string dir_;
   std::string bootstrap_url_;
@@ -214,6 +223,8 @@ class CMainWnd : public QWidget {
   std::map<std::pair<QWidget*, int>, std::unique_ptr<QTimer>> timers_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::unique_ptr<QMenu> tray_menu_;
+  bool has_tray_ = true;
+  QPushButton* side_exit_ = nullptr;  // "Exit Quorvex" in the side menu, shown without a tray
   QTimer rate_timer_;
   uint32_t last_up_ = 0, last_down_ = 0;
   int silent_seconds_ = 0;
@@ -248,6 +259,7 @@ class CMainWnd : public QWidget {
   };
   std::vector<AdvertShown> adverts_;
   TrafficSource traffic_;
+  std::function<bool()> tray_available_;
   std::unique_ptr<CUvLoopDriver> uv_;
   std::unique_ptr<CServerListView> servers_;
   std::thread config_worker_;

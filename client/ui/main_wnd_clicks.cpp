@@ -30,10 +30,7 @@ void CMainWnd::BuildClickTable() {
     for (const char* name : names) clicks_.insert(QString::fromLatin1(name), action);
   };
   on({"smallBtn"}, [this](QWidget*) { showMinimized(); });
-  on({"closeBtn"}, [this](QWidget*) {
-    if (mask_ != nullptr) mask_->close();
-    hide();
-  });
+  on({"closeBtn"}, [this](QWidget*) { CloseToBackground(); });
   on({"startEndBtn"}, [this](QWidget*) {
     if (NeedsAccount()) return;
     if (connected_) {

@@ -2,6 +2,7 @@
 // (connection, up/down rate, a server that seems unreachable).
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
@@ -39,6 +40,7 @@ QIcon StateIcon(bool on, bool warning) {
 
 void CMainWnd::CreateTray() {
   if (!traffic_) traffic_ = [] { return TrafficTotals{bound::GetUploadTraffic(), bound::GetDownloadTraffic()}; };
+  if (!tray_available_) tray_available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   tray_ = std::make_unique<QSystemTrayIcon>(StateIcon(false, false));
   tray_->setObjectName(QStringLiteral("trayIcon"));
   tray_->setToolTip(tr("Quorvex"));
@@ -61,8 +63,45 @@ void CMainWnd::CreateTray() {
     if (message != 0) QCoreApplication::postEvent(this, new CTrayNotifyEvent(message));
   });
   tray_->show();
-  connect(&rate_timer_, &QTimer::timeout, this, [this] { TrafficTick(); });
+
+  // Beside "About" in the side menu, in the same style as the menu's other entries.
+  auto* about = findChild<QPushButton*>(QStringLiteral("side_about"));
+  side_exit_ = new QPushButton(tr("Exit Quorvex"), about->parentWidget());
+  side_exit_->setObjectName(QStringLiteral("side_exit"));
+  side_exit_->setAccessibleName(tr("Exit Quorvex"));
+  side_exit_->setAccessibleDescription(tr("Switches the VPN off and ends Quorvex"));
+  side_exit_->setStyleSheet(about->styleSheet());
+  side_exit_->setFont(about->font());
+  side_exit_->setCursor(about->cursor());
+  side_exit_->setMinimumSize(about->minimumSize());
+  if (auto* layout = qobject_cast<QBoxLayout*>(about->parentWidget()->layout())) {
+    const int at = layout->indexOf(about);
+    layout->insertWidget(at < 0 ? layout->count() : at + 1, side_exit_);
+  }
+  connect(side_exit_, &QPushButton::clicked, this, [this] { ExitSequence(); });
+  FollowTrayAvailability();
+
+  connect(&rate_timer_, &QTimer::timeout, this, [this] {
+    FollowTrayAvailability();
+    TrafficTick();
+  });
   rate_timer_.start(kTrayTickMs);
+}
+
+void CMainWnd::FollowTrayAvailability() {
+  has_tray_ = tray_available_();
+  if (side_exit_ != nullptr) side_exit_->setVisible(!has_tray_);
+  setWindowTitle(has_tray_ ? tr("Quorvex") : tr("Quorvex") + QStringLiteral(" — ") + ui_->VPNNotice->text());
+}
+
+void CMainWnd::CloseToBackground() {
+  if (mask_ != nullptr) mask_->close();
+  FollowTrayAvailability();
+  // With no tray icon to bring it back, a hidden window would be lost to the user.
+  if (has_tray_)
+    hide();
+  else
+    showMinimized();
 }
 
 void CMainWnd::OnTrayNotify(int mouse_message) {
@@ -77,6 +116,8 @@ void CMainWnd::OnTrayNotify(int mouse_message) {
 QString CMainWnd::TrayToolTip() const { return tray_ ? tray_->toolTip() : QString(); }
 
 void CMainWnd::RefreshTray() {
+  // The title stands in for the tray's tooltip; the rate joins it on the next tick.
+  if (!has_tray_) setWindowTitle(tr("Quorvex") + QStringLiteral(" — ") + ui_->VPNNotice->text());
   if (!tray_) return;
   QString tip = tr("Quorvex") + QLatin1Char('\n') + ui_->VPNNotice->text();
   if (connected_) tip += QLatin1Char('\n') + ui_->selectBtn->text();
@@ -113,7 +154,9 @@ void CMainWnd::TrafficTick() {
     ui_->unreachableBtn->hide();
   }
   RefreshTray();
-  if (tray_) tray_->setToolTip(tray_->toolTip() + QLatin1Char('\n') + tr("Up %1  Down %2").arg(i18n::LeftToRightPiece(Rate(up)), i18n::LeftToRightPiece(Rate(down))));
+  const QString rates = tr("Up %1  Down %2").arg(i18n::LeftToRightPiece(Rate(up)), i18n::LeftToRightPiece(Rate(down)));
+  if (tray_) tray_->setToolTip(tray_->toolTip() + QLatin1Char('\n') + rates);
+  if (!has_tray_) setWindowTitle(tr("Quorvex") + QStringLiteral(" — ") + ui_->VPNNotice->text() + QStringLiteral(" — ") + rates);
 }
 
 }  // namespace quorvex::ui

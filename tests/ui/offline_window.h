@@ -3,6 +3,7 @@
 // unreachable connection URL, its own program folder.
 
 #include <QCoreApplication>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,7 +13,11 @@
 namespace quorvex::test {
 
 struct OfflineWindow {
-  explicit OfflineWindow(ui::TrafficSource traffic = nullptr) : traffic_(std::move(traffic)) { Open(); }
+  // A desktop with a tray unless `has_tray` says otherwise.
+  explicit OfflineWindow(ui::TrafficSource traffic = nullptr, std::function<bool()> has_tray = [] { return true; })
+      : traffic_(std::move(traffic)), has_tray_(std::move(has_tray)) {
+    Open();
+  }
   // (Re)starts the window in the same folder, as a second start of the program.
   void Open() {
     window.reset();
@@ -20,6 +25,7 @@ struct OfflineWindow {
     options.program_dir = folder.Path();
     options.start_remote_config = false;
     options.traffic = traffic_;
+    options.tray_available = has_tray_;
     window = std::make_unique<ui::CMainWnd>(std::move(options));
     window->show();
   }
@@ -34,6 +40,7 @@ struct OfflineWindow {
 
  private:
   ui::TrafficSource traffic_;
+  std::function<bool()> has_tray_;
 };
 
 }  // namespace quorvex::test

@@ -148,6 +148,47 @@ class WindowTest : public QObject {
     QVERIFY(window->close());
   }
 
+  // A desktop without a tray (or whose tray goes away): closing minimises the window instead
+  // of hiding it where nothing could bring it back, the side menu offers "Exit Quorvex" with
+  // the tray's exit sequence, and the title carries the state; a tray that comes back takes
+  // over again.
+  void withoutATrayTheWindowStaysReachable() {
+    bool tray = false;
+    OfflineWindow offline(nullptr, [&tray] { return tray; });
+    CMainWnd* window = offline.window.get();
+    QVERIFY(!window->has_tray());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvex \u2014 VPN is Off"));
+    window->close();
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(window->isMinimized());
+    Click(window, QStringLiteral("closeBtn"));
+    QVERIFY(window->isVisible());
+    window->showNormal();
+    offline.Post(1);
+    QTRY_VERIFY(window->connected());
+    QVERIFY(window->windowTitle().contains(QStringLiteral("VPN is On")));
+    window->TrafficTick();
+    QVERIFY(window->windowTitle().contains(QStringLiteral("Up 0 B/s  Down 0 B/s")));
+
+    auto* exit = Find<QPushButton>(window, "side_exit");
+    QVERIFY(Click(window, "SideEdgeBtn"));
+    QVERIFY(exit->isVisible());
+    QCOMPARE(exit->text(), QStringLiteral("Exit Quorvex"));
+    QVERIFY(!exit->accessibleName().isEmpty());
+
+    tray = true;  // an extension shows the tray now
+    QTRY_VERIFY(window->has_tray());
+    QVERIFY(!exit->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvex"));
+    tray = false;  // and goes away again
+    QTRY_VERIFY(exit->isVisible());
+
+    exit->click();
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->connected());
+    QCOMPARE(TextOf(window, "VPNNotice"), QStringLiteral("VPN is Off"));
+  }
+
   // A server list of the wrong shape, unknown country codes and very long names: the view
   // shows what it can and stays usable.
   void serverListSurvivesBadShapes() {
