@@ -76,17 +76,16 @@ int CSocksClient::NegotiateMethod() {
   if (socksVersion_ != 5) return 1;
   int count = 0;
   if (!ReadClientByte(&count)) return 0;
+  // The server picks one of the offered methods; clients commonly offer GSSAPI or
+  // user/password beside "no authentication" (curl sends 05 02 00 01). No credentials
+  // are ever configured, so "no authentication" is the one method the service can
+  // select, and the whole list is read first: a byte of it left unread would be taken
+  // for the request.
   bool noAuthenticationOffered = false;
   for (int i = 0; i < count; ++i) {
     int method = 0;
     if (!ReadClientByte(&method, count - i)) return 0;
-    if (method == 0x00) {
-      noAuthenticationOffered = true;
-    } else if (method != 0x02) {
-      const uint8_t refuse[2] = {0x05, 0xFF};
-      SendToClient(refuse, 2);
-      return 0;
-    }
+    if (method == 0x00) noAuthenticationOffered = true;
   }
   const uint8_t answer[2] = {0x05, static_cast<uint8_t>(noAuthenticationOffered ? 0x00 : 0xFF)};
   int sent = SendToClient(answer, 2);

@@ -99,9 +99,12 @@ TEST(TunnelCli, CurlFetchesThroughEverySocksVersion) {
   ASSERT_FALSE(line.empty()) << tunnel.Output();
   const std::string socks = "127.0.0.1:" + line.substr(11);
   const std::string page = "http://127.0.0.1:" + std::to_string(site.Port()) + "/index.html";
-  // curl offers GSSAPI beside "no authentication" unless told to use basic methods only.
+  // Plain --socks5 makes curl offer GSSAPI beside "no authentication"; --socks5-basic
+  // offers user/password beside it instead.
   const std::vector<std::vector<std::string>> proxies = {{"--socks4", socks},
                                                          {"--socks4a", socks},
+                                                         {"--socks5", socks},
+                                                         {"--socks5-hostname", socks},
                                                          {"--socks5-basic", "--socks5", socks},
                                                          {"--socks5-basic", "--socks5-hostname", socks}};
   for (const auto& proxy : proxies) {
@@ -109,8 +112,8 @@ TEST(TunnelCli, CurlFetchesThroughEverySocksVersion) {
     argv.insert(argv.end(), proxy.begin(), proxy.end());
     argv.push_back(page);
     int status = 0;
-    EXPECT_EQ(RunToEnd(argv, &status), "<p>through the tunnel</p>\n") << proxy[0];
-    EXPECT_EQ(status, 0) << proxy[0];
+    EXPECT_EQ(RunToEnd(argv, &status), "<p>through the tunnel</p>\n") << proxy[0] << " " << proxy[1];
+    EXPECT_EQ(status, 0) << proxy[0] << " " << proxy[1];
   }
   kill(tunnel.Pid(), SIGUSR1);
   std::string counters = tunnel.WaitForLine("upload ", std::chrono::milliseconds(5000));

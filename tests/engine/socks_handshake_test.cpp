@@ -87,7 +87,24 @@ std::vector<HandshakeCase> Cases() {
   return {
       {"Socks5NoAuthentication", {"050100"}, "0500", 2, false, ""},
       {"Socks5UserPasswordOnly", {"050102"}, "05ff", 2, true, ""},
-      {"Socks5UnknownMethodInList", {"05020001"}, "05ff", 2, true, ""},
+      // The service picks "no authentication" wherever the list offers it (curl offers
+      // GSSAPI beside it), and reads the whole list before the request.
+      {"Socks5NoAuthenticationBesideGssapi",
+       {"05020001", "050100010a0102030050"},
+       "0500"
+       "05000001",
+       6,
+       false,
+       "010a0102030050"},
+      {"Socks5NoAuthenticationAfterOtherMethods",
+       {"0503800200"
+        "050100010a0102030050"},
+       "0500"
+       "05000001",
+       6,
+       false,
+       "010a0102030050"},
+      {"Socks5NoAcceptableMethod", {"05020102"}, "05ff", 2, true, ""},
       {"Socks5NoMethods", {"0500"}, "05ff", 2, true, ""},
       {"Socks5ConnectIpv4",
        {"050100", "050100010a0102030050"},
