@@ -45,7 +45,8 @@ bool CSSRTCPUDPMainLoop::ReceiveFrameBytes(uint8_t* buffer, int length) {
 
 void CSSRTCPUDPMainLoop::ReadFrames() {
   EngineBuffer buffer(kFrameBufferSize);
-  if (!buffer.data) return;
+  GatewayScratch scratch;
+  if (!buffer.data || !scratch.Valid()) return;
   const sockaddr_in server = connection_.serverAddress;
   CNodeInfo& node = Engine().node;
   while (!Stopping()) {
@@ -70,7 +71,7 @@ void CSSRTCPUDPMainLoop::ReadFrames() {
     int sent = 0;
     {
       std::lock_guard<std::mutex> lock(channel->Lock());
-      sent = channel->SendDatagram(body, length, frame, server);
+      sent = channel->SendDatagram(body, length, frame, server, scratch);
       if (sent < 0) channel->MarkClosed();
       if (channel->IsOpen()) channel->SetLastSend(now);
     }
@@ -80,7 +81,8 @@ void CSSRTCPUDPMainLoop::ReadFrames() {
 
 void CSSRTCPUDPMainLoop::WriteReplies() {
   EngineBuffer frame(kReplyBufferSize);
-  if (!frame.data) return;
+  GatewayScratch scratch;
+  if (!frame.data || !scratch.Valid()) return;
   const sockaddr_in server = connection_.serverAddress;
   CNodeInfo& node = Engine().node;
   std::vector<pollfd> sockets;
@@ -122,7 +124,7 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
           channel->MarkClosed();
           continue;
         }
-        frameLength = channel->ReceiveReply(server, now, frame.data);
+        frameLength = channel->ReceiveReply(server, now, frame.data, scratch);
       }
       if (frameLength <= 0) continue;
       node.AddDownload(frameLength);

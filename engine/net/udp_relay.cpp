@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_alloc.h"
 #include "core/engine_state.h"
+#include "net/datagram_batch.h"
 #include "net/ssr_client.h"
 #include "net/tunnel_codec.h"
 
@@ -49,40 +49,46 @@ int CSSCLient::HandleUdpAssociate() {
   return SendSocks5Reply(kSocks5Succeeded, local.sin_addr.s_addr, local.sin_port) ? 1 : 0;
 }
 
-int CSSRCLient::SendDatagram(const uint8_t* datagram, int length) {
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, 1)));
-  if (!plain) return -1;
-  std::memcpy(plain, datagram, length);
-  uint8_t* packet = nullptr;
+namespace {
+// What a decoded datagram or a packet may grow by on its way: the SOCKS header in front
+// of a datagram to the local program, the IV in front of a packet to the server.
+constexpr int kSlotBytes = kDatagramCapacity + kMaxIVLength;
+}  // namespace
+
+int CSSRCLient::EncodeDatagram(const uint8_t* datagram, int length, RelayBuffer& plain, uint8_t* packet) {
+  if (!plain.Reserve(std::max(length, 1))) return -1;
+  std::memcpy(plain.data, datagram, static_cast<size_t>(length));
   int packetLength = 0;
-  bool encoded = EncodeUdpPacket(*cipher_, *protocol_, &plain, length, &packet, &packetLength);
-  EngineFree(plain);
-  if (!encoded) return -1;
-  int sent = SendTo(serverSocket_, packet, packetLength, reinterpret_cast<const sockaddr*>(&serverAddress_),
-                    sizeof(serverAddress_), kDatagramTimeoutSeconds);
-  EngineFree(packet);
-  return sent;
+  bool encoded = EncodeUdpPacket(*cipher_, *protocol_, &plain.data, length, packet, kSlotBytes, &packetLength);
+  plain.Adopt();
+  return encoded ? packetLength : -1;
 }
 
-Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength) {
+Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& plain, uint8_t* datagram,
+                                    int* datagramLength) {
   *datagramLength = 0;
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, kDatagramCapacity)));
-  if (!plain) return Received::kFail;
+  if (!plain.Reserve(std::max(length, 1))) return Received::kFail;
   int decoded = 0;
-  Received step = DecodeUdpPacket(*cipher_, *protocol_, packet, length, &plain, &decoded);
-  if (step == Received::kData && !out.Reserve(decoded + kSocksUdpHeader)) step = Received::kFail;
-  if (step == Received::kData) {
-    std::memset(out.data, 0, kSocksUdpHeader);
-    std::memcpy(out.data + kSocksUdpHeader, plain, decoded);
-    *datagramLength = decoded + kSocksUdpHeader;
-  }
-  EngineFree(plain);
+  Received step = DecodeUdpPacket(*cipher_, *protocol_, packet, length, &plain.data, &decoded);
+  plain.Adopt();
+  if (step != Received::kData) return step;
+  if (decoded > kDatagramCapacity - kSocksUdpHeader) return Received::kFail;
+  std::memset(datagram, 0, kSocksUdpHeader);
+  std::memcpy(datagram + kSocksUdpHeader, plain.data, static_cast<size_t>(decoded));
+  *datagramLength = decoded + kSocksUdpHeader;
   return step;
 }
 
 int CSSRCLient::RelayUdp() {
-  RelayBuffer buffer, reply;
-  if (!buffer.Reserve(kDatagramCapacity)) return 0;
+  // Everything a datagram needs is set up once per association: the cipher and plug-ins
+  // (built with the connection), the server's address (resolved by the connect), and
+  // these buffers. Every datagram that has queued is taken with one receive, and what
+  // they become is sent with one send.
+  DatagramBatch received(kSlotBytes), toSend(kSlotBytes);
+  RelayBuffer plain;
+  if (!received.Valid() || !toSend.Valid()) return 0;
+  int lengths[DatagramBatch::kCapacity];
+  uint8_t lifeline[kLifelineReadBytes];
   CNodeInfo& node = Engine().node;
   pollfd sockets[3] = {{clientSocket_, POLLIN, 0}, {serverSocket_, POLLIN, 0}, {clientUdpSocket_, POLLIN, 0}};
   while (EngineRunning()) {
@@ -95,39 +101,49 @@ int CSSRCLient::RelayUdp() {
 
     if (sockets[0].revents) {
       // The lifeline carries nothing; its close ends the association.
-      if (Receive(clientSocket_, buffer.data, kLifelineReadBytes, kLifelineTimeoutSeconds) < 0) break;
+      if (Receive(clientSocket_, lifeline, kLifelineReadBytes, kLifelineTimeoutSeconds) < 0) break;
     }
     if (sockets[2].revents) {
-      sockaddr_in sender{};
-      socklen_t senderLength = sizeof(sender);
-      int n = ReceiveFrom(clientUdpSocket_, buffer.data, kDatagramCapacity, reinterpret_cast<sockaddr*>(&sender),
-                          &senderLength, kDatagramTimeoutSeconds);
-      if (n <= 0) break;
-      if ((udpClientAddress_ != 0 && sender.sin_addr.s_addr != udpClientAddress_) ||
-          (udpClientPort_ != 0 && sender.sin_port != udpClientPort_))
-        break;
-      clientUdpAddress_ = sender;
-      if (n >= kMinimumDatagram) {
-        int sent = SendDatagram(buffer.data + kSocksUdpHeader, n - kSocksUdpHeader);
-        if (sent < 0) break;
-        if (sent > 0) node.AddUpload(sent);
+      int count = received.Receive(clientUdpSocket_);
+      if (count < 0) break;
+      int packets = 0;
+      for (int i = 0; i < count; ++i) {
+        const sockaddr_in& sender = received.Sender(i);
+        // Only the program that asked for the association may use it; an empty datagram
+        // ends it, as it always has.
+        if ((udpClientAddress_ != 0 && sender.sin_addr.s_addr != udpClientAddress_) ||
+            (udpClientPort_ != 0 && sender.sin_port != udpClientPort_) || received.Length(i) == 0)
+          return 1;
+        clientUdpAddress_ = sender;
+        if (received.Length(i) < kMinimumDatagram) continue;
+        int packetLength = EncodeDatagram(received.Slot(i) + kSocksUdpHeader, received.Length(i) - kSocksUdpHeader,
+                                          plain, toSend.Slot(packets));
+        if (packetLength < 0) return 1;
+        lengths[packets++] = packetLength;
       }
+      int64_t sent = toSend.Send(serverSocket_, lengths, packets, nullptr, kDatagramTimeoutSeconds);
+      if (sent < 0) break;
+      if (sent > 0) node.AddUpload(sent);
     }
     if (sockets[1].revents) {
-      int n = ReceiveFrom(serverSocket_, buffer.data, kDatagramCapacity, nullptr, nullptr, kDatagramTimeoutSeconds);
-      if (n <= 0) break;
-      int datagram = 0;
-      // The server's socket is connected, so its packets come from the server alone: one
-      // that fails the cipher or protocol means a server or path that does not speak this
-      // association's settings, and the association ends rather than drop replies silently.
-      Received step = DecodeDatagram(buffer.data, n, reply, &datagram);
-      if (step == Received::kFail || datagram > kDatagramCapacity) break;
-      if (step == Received::kData) {
-        node.AddDownload(datagram);
-        if (SendTo(clientUdpSocket_, reply.data, datagram, reinterpret_cast<const sockaddr*>(&clientUdpAddress_),
-                   sizeof(clientUdpAddress_), kDatagramTimeoutSeconds) < 0)
-          break;
+      int count = received.Receive(serverSocket_);
+      if (count < 0) break;
+      int datagrams = 0;
+      for (int i = 0; i < count; ++i) {
+        if (received.Length(i) == 0) return 1;
+        int datagram = 0;
+        // The server's socket is connected, so its packets come from the server alone: one
+        // that fails the cipher or protocol means a server or path that does not speak this
+        // association's settings, and the association ends rather than drop replies silently.
+        Received step = DecodeDatagram(received.Slot(i), received.Length(i), plain, toSend.Slot(datagrams), &datagram);
+        if (step == Received::kFail) return 1;
+        if (step == Received::kData) {
+          // Counted before it is sent: once the program has it, the counter shows it.
+          node.AddDownload(datagram);
+          lengths[datagrams++] = datagram;
+        }
       }
+      if (toSend.Send(clientUdpSocket_, lengths, datagrams, &clientUdpAddress_, kDatagramTimeoutSeconds) < 0) break;
     }
   }
   return 1;
