@@ -3,7 +3,7 @@
 // association's lifeline.
 
 #include <arpa/inet.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -50,6 +50,34 @@ int CSSCLient::HandleUdpAssociate() {
 }
 
 namespace {
+// An epoll instance over a few sockets, each known by its index.
+class SocketWatch {
+ public:
+  SocketWatch() : fd_(epoll_create1(EPOLL_CLOEXEC)) {}
+  ~SocketWatch() { CloseSocket(fd_); }
+  SocketWatch(const SocketWatch&) = delete;
+  SocketWatch& operator=(const SocketWatch&) = delete;
+  bool Add(int socket, uint32_t index) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u32 = index;
+    return fd_ >= 0 && epoll_ctl(fd_, EPOLL_CTL_ADD, socket, &event) == 0;
+  }
+  // Waits at most `timeoutMs` for any socket to be ready, and sets the events of each ready
+  // one at its index in `events`. The number of ready sockets, 0 after the time-out or an
+  // interruption, -1 on failure.
+  int Wait(uint32_t* events, int timeoutMs) {
+    epoll_event ready[4];
+    int count = epoll_wait(fd_, ready, 4, timeoutMs);
+    if (count < 0) return errno == EINTR ? 0 : -1;
+    for (int i = 0; i < count; ++i) events[ready[i].data.u32] = ready[i].events;
+    return count;
+  }
+
+ private:
+  int fd_;
+};
+
 // What a decoded datagram or a packet may grow by on its way: the SOCKS header in front
 // of a datagram to the local program, the IV in front of a packet to the server.
 constexpr int kSlotBytes = kDatagramCapacity + kMaxIVLength;
@@ -90,20 +118,23 @@ int CSSRCLient::RelayUdp() {
   int lengths[DatagramBatch::kCapacity];
   uint8_t lifeline[kLifelineReadBytes];
   CNodeInfo& node = Engine().node;
-  pollfd sockets[3] = {{clientSocket_, POLLIN, 0}, {serverSocket_, POLLIN, 0}, {clientUdpSocket_, POLLIN, 0}};
+  // The three sockets are registered with an epoll instance once: a wake-up then costs the
+  // wait alone, where poll would register and unregister each socket every time.
+  SocketWatch watch;
+  const int sockets[3] = {clientSocket_, serverSocket_, clientUdpSocket_};
+  for (int i = 0; i < 3; ++i)
+    if (!watch.Add(sockets[i], static_cast<uint32_t>(i))) return 0;
   while (EngineRunning()) {
-    for (pollfd& p : sockets) p.revents = 0;
-    int ready = poll(sockets, 3, kRelayPollMs);
-    if (ready < 0 && errno == EINTR) continue;
+    uint32_t revents[3] = {};
+    int ready = watch.Wait(revents, kRelayPollMs);
     if (ready < 0) break;
     if (ready == 0) continue;
-    if ((sockets[0].revents | sockets[1].revents | sockets[2].revents) & POLLNVAL) break;
 
-    if (sockets[0].revents) {
+    if (revents[0]) {
       // The lifeline carries nothing; its close ends the association.
       if (Receive(clientSocket_, lifeline, kLifelineReadBytes, kLifelineTimeoutSeconds) < 0) break;
     }
-    if (sockets[2].revents) {
+    if (revents[2]) {
       int count = received.Receive(clientUdpSocket_);
       if (count < 0) break;
       int packets = 0;
@@ -125,7 +156,7 @@ int CSSRCLient::RelayUdp() {
       if (sent < 0) break;
       if (sent > 0) node.AddUpload(sent);
     }
-    if (sockets[1].revents) {
+    if (revents[1]) {
       int count = received.Receive(serverSocket_);
       if (count < 0) break;
       int datagrams = 0;
