@@ -1,5 +1,7 @@
 #include "net/connection_threads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +43,9 @@ struct Worker {
   int socket = kInvalidSocket;  // the next connection; kInvalidSocket while there is none
   uint32_t connectionId = 0;
   bool release = false;  // end instead of waiting
+  // Hand-overs whose wake-up call is still to come: the thread is woken outside the lock,
+  // so it must not end while one is pending.
+  std::atomic<int> wakesPending{0};
 };
 
 // Threads waiting for work, the most recently parked last (its memory is the warmest).
@@ -91,6 +96,9 @@ void* WorkerThread(void* argument) {
     socket = worker->socket;
     id = worker->connectionId;
   }
+  // A thread that woke on its own (time-out, spurious wake-up) may have served its last
+  // connection before the wake-up call for it was made.
+  while (worker->wakesPending.load(std::memory_order_acquire) != 0) sched_yield();
   delete worker;
   liveThreads.fetch_sub(1);
   return nullptr;
@@ -99,19 +107,26 @@ void* WorkerThread(void* argument) {
 
 bool DispatchConnection(int socket) {
   const uint32_t id = nextConnectionId.fetch_add(1);
+  Worker* parked = nullptr;
   {
     std::lock_guard<std::mutex> hold(poolLock);
     // Registered before it can run to its end, which removes the entry.
     Registry()[id] = true;
     std::vector<Worker*>& waiting = Waiting();
     if (!waiting.empty()) {
-      Worker* worker = waiting.back();
+      parked = waiting.back();
       waiting.pop_back();
-      worker->socket = socket;
-      worker->connectionId = id;
-      worker->wake.notify_one();
-      return true;
+      parked->socket = socket;
+      parked->connectionId = id;
+      parked->wakesPending.fetch_add(1);
     }
+  }
+  if (parked) {
+    // Woken after the lock is released: a thread woken under it would run only to block
+    // on the lock at once, a second sleep and wake-up for every connection.
+    parked->wake.notify_one();
+    parked->wakesPending.fetch_sub(1, std::memory_order_release);
+    return true;
   }
   auto* worker = new Worker;
   worker->socket = socket;

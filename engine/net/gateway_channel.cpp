@@ -7,24 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
-#include "core/engine_alloc.h"
 #include "core/engine_state.h"
 #include "platform/platform_socket.h"
 #include "net/tunnel_codec.h"
 
 namespace {
-
-// Plug-ins may replace or release the buffer they are given, so buffers passed to them
-// come from the engine allocator and whatever the pointer holds at the end is released.
-struct PluginBuffer {
-  PluginBuffer() = default;
-  explicit PluginBuffer(int size) : data(static_cast<uint8_t*>(EngineAlloc(std::max(size, 1)))) {}
-  ~PluginBuffer() { EngineFree(data); }
-  PluginBuffer(const PluginBuffer&) = delete;
-  PluginBuffer& operator=(const PluginBuffer&) = delete;
-  uint8_t* data = nullptr;
-};
 
 std::string DestinationToText(const GatewayDestination& destination) {
   char text[INET6_ADDRSTRLEN] = {};
@@ -95,31 +84,32 @@ void CGatewayChannel::Assign(uint8_t flags, uint16_t connectionId, const Gateway
   destinationText_ = DestinationToText(destination);
 }
 
+GatewayScratch::GatewayScratch() : packet(new (std::nothrow) uint8_t[kPacketCapacity]) {}
+
 int CGatewayChannel::SendDatagram(const uint8_t* body, int length, const GatewayFrame& frame,
-                                  const sockaddr_in& server) {
+                                  const sockaddr_in& server, GatewayScratch& scratch) {
   if (closed_ || socket_ < 0 || !protocol_ || !obfs_) return 0;
-  PluginBuffer plain(length);
-  if (!plain.data) return -1;
-  int plainLength = BuildShadowsocksPayload(body, length, frame, plain.data);
-  PluginBuffer packet;
+  if (!scratch.plain.Reserve(std::max(length, 1))) return -1;
+  int plainLength = BuildShadowsocksPayload(body, length, frame, scratch.plain.data);
   int packetLength = 0;
-  if (!EncodeUdpPacket(*cipher_, *protocol_, &plain.data, plainLength, &packet.data, &packetLength)) return -1;
+  bool encoded = EncodeUdpPacket(*cipher_, *protocol_, &scratch.plain.data, plainLength, scratch.packet.get(),
+                                 GatewayScratch::kPacketCapacity, &packetLength);
+  scratch.plain.Adopt();
+  if (!encoded) return -1;
   if (packetLength <= cipher_->IVLength()) return 0;  // the protocol left nothing to send
   // The socket lock is held here, so the send must not wait: a full socket queue drops
   // the datagram, as the network would.
-  ssize_t sent = sendto(socket_, packet.data, packetLength, MSG_DONTWAIT | MSG_NOSIGNAL,
+  ssize_t sent = sendto(socket_, scratch.packet.get(), packetLength, MSG_DONTWAIT | MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr*>(&server), sizeof(server));
   if (sent >= 0) return static_cast<int>(sent);
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
-int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_t* frame) {
+int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_t* frame, GatewayScratch& scratch) {
   if (closed_ || socket_ < 0) return 0;
-  PluginBuffer packet(kGatewayDatagramCapacity);
-  if (!packet.data) return 0;
   sockaddr_in sender{};
   socklen_t senderLength = sizeof(sender);
-  ssize_t received = recvfrom(socket_, packet.data, kGatewayDatagramCapacity, MSG_DONTWAIT,
+  ssize_t received = recvfrom(socket_, scratch.packet.get(), kGatewayDatagramCapacity, MSG_DONTWAIT,
                               reinterpret_cast<sockaddr*>(&sender), &senderLength);
   if (received < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
@@ -129,12 +119,14 @@ int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_
   // The socket listens on every interface; only the server's packets are replies.
   if (received == 0 || !SameEndpoint(sender, server)) return 0;
 
-  PluginBuffer plain(kGatewayDatagramCapacity);
-  if (!plain.data) return 0;
+  if (!scratch.plain.Reserve(static_cast<int>(received))) return 0;
   int decoded = 0;
   Received step = Received::kFail;
-  if (protocol_)
-    step = DecodeUdpPacket(*cipher_, *protocol_, packet.data, static_cast<int>(received), &plain.data, &decoded);
+  if (protocol_) {
+    step = DecodeUdpPacket(*cipher_, *protocol_, scratch.packet.get(), static_cast<int>(received), &scratch.plain.data,
+                           &decoded);
+    scratch.plain.Adopt();
+  }
   if (step == Received::kNeedMore) return 0;
   // A packet from the server's address that fails the cipher or protocol, or a reply the
   // frame format cannot carry: the channel does not go on as if nothing had happened.
@@ -143,5 +135,5 @@ int CGatewayChannel::ReceiveReply(const sockaddr_in& server, int64_t now, uint8_
     return -1;
   }
   lastReceive_ = now;
-  return BuildReplyFrame(plain.data, decoded, connectionId_, frame);
+  return BuildReplyFrame(scratch.plain.data, decoded, connectionId_, frame);
 }

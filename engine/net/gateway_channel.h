@@ -17,12 +17,25 @@
 #include "core/node_info.h"
 #include "crypto/cryptor.h"
 #include "net/gateway_frame.h"
+#include "net/relay_buffer.h"
 #include "plugins/obfs.h"
 
 constexpr int kGatewayDatagramCapacity = 65507;
 // Room for the largest reply frame: a decoded reply of up to 65507 bytes plus the 4 bytes
 // by which a frame is longer.
 constexpr int kGatewayReplyFrameCapacity = kGatewayDatagramCapacity + 4;
+
+// The buffers a gateway worker lends the channels for one datagram at a time: allocated
+// once per worker, not once per datagram.
+struct GatewayScratch {
+  // Room for any packet a channel receives or sends: a datagram with the protocol's
+  // additions and the IV.
+  static constexpr int kPacketCapacity = kGatewayDatagramCapacity + 2048;
+  GatewayScratch();
+  bool Valid() const { return packet != nullptr; }
+  RelayBuffer plain;  // an engine buffer: the plug-ins may replace it
+  std::unique_ptr<uint8_t[]> packet;
+};
 
 class CGatewayChannel {
  public:
@@ -58,14 +71,15 @@ class CGatewayChannel {
   // Sends the datagram of a frame body to the server. Bytes sent; 0 when nothing was sent
   // (channel closed, plug-ins missing, socket queue full); -1 on a socket error, or when
   // the protocol plug-in or memory failed (the caller then marks the channel closed).
-  int SendDatagram(const uint8_t* body, int length, const GatewayFrame& frame, const sockaddr_in& server);
+  int SendDatagram(const uint8_t* body, int length, const GatewayFrame& frame, const sockaddr_in& server,
+                   GatewayScratch& scratch);
 
   // Receives one packet and writes the reply frame for it to `frame` (capacity
   // kGatewayReplyFrameCapacity). Returns the frame length; 0 when nothing is to be sent
   // (nothing waiting, a stranger's packet, an empty reply); -1 when the socket failed, the
   // server's packet failed the cipher or protocol, or the reply is too long for a frame:
   // the channel is then marked closed.
-  int ReceiveReply(const sockaddr_in& server, int64_t now, uint8_t* frame);
+  int ReceiveReply(const sockaddr_in& server, int64_t now, uint8_t* frame, GatewayScratch& scratch);
 
  private:
   NodeSettings node_;

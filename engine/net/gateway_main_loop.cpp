@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +20,9 @@ constexpr int kReaderPollMs = 200;
 constexpr int kWriterPollMs = 1000;
 constexpr auto kNoChannelPause = std::chrono::milliseconds(1);
 constexpr int kReplySendTimeoutSeconds = 5;
-// Any frame the 16-bit length field can announce fits, length field included.
-constexpr int kFrameBufferSize = kGatewayLengthField + kGatewayMaxBody;
+// Any frame the 16-bit length field can announce fits, length field included, beside the
+// part of the next one that came with it.
+constexpr int kReadBufferSize = 2 * (kGatewayLengthField + kGatewayMaxBody);
 constexpr int kReplyBufferSize = 2 * kGatewayDatagramCapacity;
 static_assert(kReplyBufferSize >= kGatewayReplyFrameCapacity);
 }  // namespace
@@ -38,16 +40,15 @@ void CSSRTCPUDPMainLoop::Worker(int type) {
     WriteReplies();
 }
 
-bool CSSRTCPUDPMainLoop::ReceiveFrameBytes(uint8_t* buffer, int length) {
-  // A frame may arrive in pieces; the waits are short so that a stop is seen in time.
-  return ::ReceiveExact(connection_.clientSocket, buffer, length, [this] { return Stopping() ? 0 : kReaderPollMs; });
-}
-
 void CSSRTCPUDPMainLoop::ReadFrames() {
-  EngineBuffer buffer(kFrameBufferSize);
-  if (!buffer.data) return;
+  // Frames are read as they come, several with one receive when several have queued, and
+  // a frame cut between receives waits in the buffer for its rest.
+  EngineBuffer buffer(kReadBufferSize);
+  GatewayScratch scratch;
+  if (!buffer.data || !scratch.Valid()) return;
   const sockaddr_in server = connection_.serverAddress;
   CNodeInfo& node = Engine().node;
+  int buffered = 0;
   while (!Stopping()) {
     pollfd p{connection_.clientSocket, POLLIN, 0};
     int ready = poll(&p, 1, kReaderPollMs);
@@ -55,32 +56,45 @@ void CSSRTCPUDPMainLoop::ReadFrames() {
     if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) return;
     if (ready == 0) continue;
 
-    uint8_t* const lengthField = buffer.data;
-    uint8_t* const body = buffer.data + kGatewayLengthField;
-    if (!ReceiveFrameBytes(lengthField, kGatewayLengthField)) return;
-    const int length = lengthField[0] | (lengthField[1] << 8);
-    if (!ReceiveFrameBytes(body, length)) return;
-
-    GatewayFrame frame;
-    if (!ParseGatewayFrame(body, length, &frame) || (frame.flags & kGatewayFlagKeepAlive)) continue;
-    const int64_t now = GatewayNow();
-    CGatewayChannel* channel = GetChannel(frame, now);
-    CheckSuspiciousDestination(frame.destination);
-    if (!channel) continue;
-    int sent = 0;
-    {
-      std::lock_guard<std::mutex> lock(channel->Lock());
-      sent = channel->SendDatagram(body, length, frame, server);
-      if (sent < 0) channel->MarkClosed();
-      if (channel->IsOpen()) channel->SetLastSend(now);
+    ssize_t received = recv(connection_.clientSocket, buffer.data + buffered, kReadBufferSize - buffered, MSG_DONTWAIT);
+    if (received == 0) return;
+    if (received < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return;
     }
-    if (sent > 0) node.AddUpload(sent);
+    buffered += static_cast<int>(received);
+    int at = 0;
+    while (buffered - at >= kGatewayLengthField && !Stopping()) {
+      uint8_t* const lengthField = buffer.data + at;
+      const int length = lengthField[0] | (lengthField[1] << 8);
+      if (buffered - at < kGatewayLengthField + length) break;
+      at += kGatewayLengthField + length;
+      uint8_t* const body = lengthField + kGatewayLengthField;
+
+      GatewayFrame frame;
+      if (!ParseGatewayFrame(body, length, &frame) || (frame.flags & kGatewayFlagKeepAlive)) continue;
+      const int64_t now = GatewayNow();
+      CGatewayChannel* channel = GetChannel(frame, now);
+      CheckSuspiciousDestination(frame.destination);
+      if (!channel) continue;
+      int sent = 0;
+      {
+        std::lock_guard<std::mutex> lock(channel->Lock());
+        sent = channel->SendDatagram(body, length, frame, server, scratch);
+        if (sent < 0) channel->MarkClosed();
+        if (channel->IsOpen()) channel->SetLastSend(now);
+      }
+      if (sent > 0) node.AddUpload(sent);
+    }
+    buffered -= at;
+    if (buffered > 0 && at > 0) std::memmove(buffer.data, buffer.data + at, static_cast<size_t>(buffered));
   }
 }
 
 void CSSRTCPUDPMainLoop::WriteReplies() {
   EngineBuffer frame(kReplyBufferSize);
-  if (!frame.data) return;
+  GatewayScratch scratch;
+  if (!frame.data || !scratch.Valid()) return;
   const sockaddr_in server = connection_.serverAddress;
   CNodeInfo& node = Engine().node;
   std::vector<pollfd> sockets;
@@ -122,7 +136,7 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
           channel->MarkClosed();
           continue;
         }
-        frameLength = channel->ReceiveReply(server, now, frame.data);
+        frameLength = channel->ReceiveReply(server, now, frame.data, scratch);
       }
       if (frameLength <= 0) continue;
       node.AddDownload(frameLength);

@@ -20,7 +20,4 @@ class CSSRTCPUDPMainLoop : public CTUNTAPProtoBase {
   void Worker(int type) override;
   void ReadFrames();
   void WriteReplies();
-  // Reads exactly `length` bytes from the local program; false when it closed, failed or
-  // the gateway stops.
-  bool ReceiveFrameBytes(uint8_t* buffer, int length);
 };

@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -132,12 +132,11 @@ void* CSSManager::AcceptThread(void* reference) {
   std::shared_ptr<AcceptSession> session = std::move(*static_cast<std::shared_ptr<AcceptSession>*>(reference));
   delete static_cast<std::shared_ptr<AcceptSession>*>(reference);
   const int fd = session->fd;
+  // The accept itself waits, at most kAcceptPollMs at a time (accept honours the receive
+  // time-out and then fails with EAGAIN): one system call per connection, no poll before it.
+  timeval step{0, kAcceptPollMs * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof(step));
   while (!session->Stopping()) {
-    pollfd ready{fd, POLLIN, 0};
-    int events = poll(&ready, 1, kAcceptPollMs);
-    if (events < 0 && errno == EINTR) continue;
-    if (events < 0 || (events > 0 && (ready.revents & POLLNVAL))) break;
-    if (events == 0) continue;
     int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
       if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;

@@ -22,8 +22,10 @@ CSocksClient::~CSocksClient() {
 int CSocksClient::Run() {
   // The local socket has no-delay set already: it inherits the listening socket's.
   int version = 0;
-  // SOCKS 5 and 4 both send at least two bytes before waiting for an answer.
-  if (!ReadClientByte(&version, 2) || (version != 4 && version != 5)) return HandleOtherProtocol();
+  // SOCKS 4 sends at least nine bytes before waiting for an answer, SOCKS 5 two, and three
+  // whenever it offers a method at all (a greeting that offers none is refused): the
+  // usual greeting 05 01 00 comes in with one receive.
+  if (!ReadClientByte(&version, 3) || (version != 4 && version != 5)) return HandleOtherProtocol();
   socksVersion_ = static_cast<uint8_t>(version);
   if (version == 5) {
     if (!NegotiateMethod() || !Authenticate() || !HandleSocks5Request()) return 0;
@@ -35,6 +37,10 @@ int CSocksClient::Run() {
 
 int CSocksClient::ReadClientByte(int* value, int belonging) {
   if (aheadAt_ == aheadCount_) {
+    // After an answer the client's next bytes cannot be there yet: waiting first saves a
+    // receive that would only find nothing.
+    if (answered_ && WaitReadable(clientSocket_, kHandshakeTimeoutSeconds * 1000) <= 0) return 0;
+    answered_ = false;
     const int wanted = std::clamp(belonging, 1, static_cast<int>(sizeof aheadBytes_));
     const int received = Receive(clientSocket_, aheadBytes_, wanted, kHandshakeTimeoutSeconds);
     if (received <= 0) return 0;

@@ -70,6 +70,7 @@ class CSocksClient : public CSocketBase {
   // handshake limit; false when the client closes, fails or stays silent.
   bool ReceiveExactFromClient(uint8_t* buffer, int length);
   int SendToClient(const void* data, int length) {
+    answered_ = true;
     return SendAll(clientSocket_, data, length, kHandshakeTimeoutSeconds);
   }
   int SendToServer(const void* data, int length) {
@@ -104,6 +105,8 @@ class CSocksClient : public CSocketBase {
   uint8_t aheadBytes_[4] = {};
   int aheadCount_ = 0;
   int aheadAt_ = 0;
+  // An answer went to the local program since its last bytes were read.
+  bool answered_ = false;
 
  private:
   int HandleBind(bool socks5);

@@ -59,14 +59,10 @@ int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) 
     // A connect without blocking creates the socket non-blocking and leaves it so: every
     // later call on it passes MSG_DONTWAIT and waits with poll anyway, so switching the
     // mode back would only cost two more system calls per connection.
+    // No bind before the connect: the connect picks the same wildcard address and a free
+    // port itself, and more cheaply than a bind to port 0 searches for one.
     int fd = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
     if (fd < 0) return 0;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof(any)) != 0) {
-      CloseSocket(fd);
-      return 0;
-    }
     sockaddr_in server{};
     if (ResolveServerAddress(node_.host, node_.port, &server)) {
       if (resolved) *resolved = server;
@@ -75,10 +71,7 @@ int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) 
       if (connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0) {
         connected = true;
       } else if (errno == EINPROGRESS || errno == EINTR) {
-        int error = 0;
-        socklen_t length = sizeof(error);
-        connected = WaitWritable(fd, kServerConnectTimeoutSeconds * 1000) == 1 &&
-                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        connected = WaitConnected(fd, kServerConnectTimeoutSeconds * 1000);
       }
       if (connected) {
         int64_t elapsed = TickMs() - started;

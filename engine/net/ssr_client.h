@@ -66,11 +66,14 @@ class CSSRCLient : public CSSCLient {
   int RelayUdp() override;
 
   // A datagram of the local program (without its 3-byte SOCKS header) as one encrypted
-  // packet with a fresh IV to the server; bytes sent or -1.
-  int SendDatagram(const uint8_t* datagram, int length);
-  // A packet of the server decoded into a SOCKS datagram (00 00 00 in front) in `out`
-  // (*datagramLength bytes). kFail for a packet the cipher or protocol rejects.
-  Received DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength);
+  // packet with a fresh IV, written to `packet` (room for a datagram and an IV), by way of
+  // the engine buffer `plain`; the packet's length, or -1 when a plug-in failed.
+  int EncodeDatagram(const uint8_t* datagram, int length, RelayBuffer& plain, uint8_t* packet);
+  // A packet of the server decoded (by way of `plain`) into a SOCKS datagram, 00 00 00 in
+  // front, written to `datagram` (*datagramLength bytes). kFail for a packet the cipher or
+  // protocol rejects, or a datagram too long for the local program.
+  Received DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& plain, uint8_t* datagram,
+                          int* datagramLength);
   int RunGateway() override;
 
   // The relay's receive step on the bytes waiting on the server socket, read into

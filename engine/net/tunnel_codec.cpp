@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_alloc.h"
 
 namespace {
 // The TCP MSS the plug-ins assume until a server announces its own, and the head length
 // they assume until the relay knows the address header's.
 constexpr uint16_t kPluginTcpMss = 1452;
 constexpr int kUnknownHeadLength = 30;
-// Encryption adds the IV (at most 32 bytes) in front; this leaves room for it.
-constexpr int kEncryptSlack = 100;
 }  // namespace
 
 void DescribeServerToPlugins(const NodeSettings& node, const CCryptor& cipher, CObfs* obfs, CObfs* protocol,
@@ -39,17 +36,14 @@ void DescribeServerToPlugins(const NodeSettings& node, const CCryptor& cipher, C
   }
 }
 
-bool EncodeUdpPacket(CCryptor& cipher, CObfs& protocol, uint8_t** plain, int length, uint8_t** packet,
+bool EncodeUdpPacket(CCryptor& cipher, CObfs& protocol, uint8_t** plain, int length, uint8_t* packet, int capacity,
                      int* packetLength) {
-  *packet = nullptr;
   *packetLength = 0;
   int preparedLength = 0;
   if (!protocol.ClientUdpPreEncrypt(plain, length, &preparedLength)) return false;
-  auto* out = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(std::max(preparedLength, 0)) + kEncryptSlack));
-  if (!out) return false;
+  if (preparedLength < 0 || preparedLength > capacity - kMaxIVLength) return false;
   cipher.ResetIV();
-  cipher.Encrypt(*plain, preparedLength, out, packetLength);
-  *packet = out;
+  cipher.Encrypt(*plain, preparedLength, packet, packetLength);
   return true;
 }
 

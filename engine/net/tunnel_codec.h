@@ -15,11 +15,12 @@
 void DescribeServerToPlugins(const NodeSettings& node, const CCryptor& cipher, CObfs* obfs, CObfs* protocol,
                              uint32_t bufferSize);
 
-// One datagram to the server: the protocol's UDP step, then encryption under a fresh IV.
-// `*plain` is an engine buffer holding `length` bytes (the protocol may replace it; the
-// caller releases what it points to). On success `*packet` is a new engine buffer with
-// `*packetLength` bytes (the caller releases it). False when the protocol or memory failed.
-bool EncodeUdpPacket(CCryptor& cipher, CObfs& protocol, uint8_t** plain, int length, uint8_t** packet,
+// One datagram to the server: the protocol's UDP step, then encryption under a fresh IV,
+// written to `packet` (room for `capacity` bytes; the packet is the prepared datagram
+// plus at most kMaxIVLength bytes). `*plain` is an engine buffer holding `length` bytes
+// (the protocol may replace it; the caller keeps and finally releases what it points to).
+// False when the protocol failed or the packet would not fit.
+bool EncodeUdpPacket(CCryptor& cipher, CObfs& protocol, uint8_t** plain, int length, uint8_t* packet, int capacity,
                      int* packetLength);
 
 // One packet from the server: decryption under the packet's own IV, then the protocol's

@@ -3,14 +3,14 @@
 // association's lifeline.
 
 #include <arpa/inet.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_alloc.h"
 #include "core/engine_state.h"
+#include "net/datagram_batch.h"
 #include "net/ssr_client.h"
 #include "net/tunnel_codec.h"
 
@@ -49,85 +49,132 @@ int CSSCLient::HandleUdpAssociate() {
   return SendSocks5Reply(kSocks5Succeeded, local.sin_addr.s_addr, local.sin_port) ? 1 : 0;
 }
 
-int CSSRCLient::SendDatagram(const uint8_t* datagram, int length) {
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, 1)));
-  if (!plain) return -1;
-  std::memcpy(plain, datagram, length);
-  uint8_t* packet = nullptr;
+namespace {
+// An epoll instance over a few sockets, each known by its index.
+class SocketWatch {
+ public:
+  SocketWatch() : fd_(epoll_create1(EPOLL_CLOEXEC)) {}
+  ~SocketWatch() { CloseSocket(fd_); }
+  SocketWatch(const SocketWatch&) = delete;
+  SocketWatch& operator=(const SocketWatch&) = delete;
+  bool Add(int socket, uint32_t index) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u32 = index;
+    return fd_ >= 0 && epoll_ctl(fd_, EPOLL_CTL_ADD, socket, &event) == 0;
+  }
+  // Waits at most `timeoutMs` for any socket to be ready, and sets the events of each ready
+  // one at its index in `events`. The number of ready sockets, 0 after the time-out or an
+  // interruption, -1 on failure.
+  int Wait(uint32_t* events, int timeoutMs) {
+    epoll_event ready[4];
+    int count = epoll_wait(fd_, ready, 4, timeoutMs);
+    if (count < 0) return errno == EINTR ? 0 : -1;
+    for (int i = 0; i < count; ++i) events[ready[i].data.u32] = ready[i].events;
+    return count;
+  }
+
+ private:
+  int fd_;
+};
+
+// What a decoded datagram or a packet may grow by on its way: the SOCKS header in front
+// of a datagram to the local program, the IV in front of a packet to the server.
+constexpr int kSlotBytes = kDatagramCapacity + kMaxIVLength;
+}  // namespace
+
+int CSSRCLient::EncodeDatagram(const uint8_t* datagram, int length, RelayBuffer& plain, uint8_t* packet) {
+  if (!plain.Reserve(std::max(length, 1))) return -1;
+  std::memcpy(plain.data, datagram, static_cast<size_t>(length));
   int packetLength = 0;
-  bool encoded = EncodeUdpPacket(*cipher_, *protocol_, &plain, length, &packet, &packetLength);
-  EngineFree(plain);
-  if (!encoded) return -1;
-  int sent = SendTo(serverSocket_, packet, packetLength, reinterpret_cast<const sockaddr*>(&serverAddress_),
-                    sizeof(serverAddress_), kDatagramTimeoutSeconds);
-  EngineFree(packet);
-  return sent;
+  bool encoded = EncodeUdpPacket(*cipher_, *protocol_, &plain.data, length, packet, kSlotBytes, &packetLength);
+  plain.Adopt();
+  return encoded ? packetLength : -1;
 }
 
-Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& out, int* datagramLength) {
+Received CSSRCLient::DecodeDatagram(const uint8_t* packet, int length, RelayBuffer& plain, uint8_t* datagram,
+                                    int* datagramLength) {
   *datagramLength = 0;
-  auto* plain = static_cast<uint8_t*>(EngineAlloc(std::max(length, kDatagramCapacity)));
-  if (!plain) return Received::kFail;
+  if (!plain.Reserve(std::max(length, 1))) return Received::kFail;
   int decoded = 0;
-  Received step = DecodeUdpPacket(*cipher_, *protocol_, packet, length, &plain, &decoded);
-  if (step == Received::kData && !out.Reserve(decoded + kSocksUdpHeader)) step = Received::kFail;
-  if (step == Received::kData) {
-    std::memset(out.data, 0, kSocksUdpHeader);
-    std::memcpy(out.data + kSocksUdpHeader, plain, decoded);
-    *datagramLength = decoded + kSocksUdpHeader;
-  }
-  EngineFree(plain);
+  Received step = DecodeUdpPacket(*cipher_, *protocol_, packet, length, &plain.data, &decoded);
+  plain.Adopt();
+  if (step != Received::kData) return step;
+  if (decoded > kDatagramCapacity - kSocksUdpHeader) return Received::kFail;
+  std::memset(datagram, 0, kSocksUdpHeader);
+  std::memcpy(datagram + kSocksUdpHeader, plain.data, static_cast<size_t>(decoded));
+  *datagramLength = decoded + kSocksUdpHeader;
   return step;
 }
 
 int CSSRCLient::RelayUdp() {
-  RelayBuffer buffer, reply;
-  if (!buffer.Reserve(kDatagramCapacity)) return 0;
+  // Everything a datagram needs is set up once per association: the cipher and plug-ins
+  // (built with the connection), the server's address (resolved by the connect), and
+  // these buffers. Every datagram that has queued is taken with one receive, and what
+  // they become is sent with one send.
+  DatagramBatch received(kSlotBytes), toSend(kSlotBytes);
+  RelayBuffer plain;
+  if (!received.Valid() || !toSend.Valid()) return 0;
+  int lengths[DatagramBatch::kCapacity];
+  uint8_t lifeline[kLifelineReadBytes];
   CNodeInfo& node = Engine().node;
-  pollfd sockets[3] = {{clientSocket_, POLLIN, 0}, {serverSocket_, POLLIN, 0}, {clientUdpSocket_, POLLIN, 0}};
+  // The three sockets are registered with an epoll instance once: a wake-up then costs the
+  // wait alone, where poll would register and unregister each socket every time.
+  SocketWatch watch;
+  const int sockets[3] = {clientSocket_, serverSocket_, clientUdpSocket_};
+  for (int i = 0; i < 3; ++i)
+    if (!watch.Add(sockets[i], static_cast<uint32_t>(i))) return 0;
   while (EngineRunning()) {
-    for (pollfd& p : sockets) p.revents = 0;
-    int ready = poll(sockets, 3, kRelayPollMs);
-    if (ready < 0 && errno == EINTR) continue;
+    uint32_t revents[3] = {};
+    int ready = watch.Wait(revents, kRelayPollMs);
     if (ready < 0) break;
     if (ready == 0) continue;
-    if ((sockets[0].revents | sockets[1].revents | sockets[2].revents) & POLLNVAL) break;
 
-    if (sockets[0].revents) {
+    if (revents[0]) {
       // The lifeline carries nothing; its close ends the association.
-      if (Receive(clientSocket_, buffer.data, kLifelineReadBytes, kLifelineTimeoutSeconds) < 0) break;
+      if (Receive(clientSocket_, lifeline, kLifelineReadBytes, kLifelineTimeoutSeconds) < 0) break;
     }
-    if (sockets[2].revents) {
-      sockaddr_in sender{};
-      socklen_t senderLength = sizeof(sender);
-      int n = ReceiveFrom(clientUdpSocket_, buffer.data, kDatagramCapacity, reinterpret_cast<sockaddr*>(&sender),
-                          &senderLength, kDatagramTimeoutSeconds);
-      if (n <= 0) break;
-      if ((udpClientAddress_ != 0 && sender.sin_addr.s_addr != udpClientAddress_) ||
-          (udpClientPort_ != 0 && sender.sin_port != udpClientPort_))
-        break;
-      clientUdpAddress_ = sender;
-      if (n >= kMinimumDatagram) {
-        int sent = SendDatagram(buffer.data + kSocksUdpHeader, n - kSocksUdpHeader);
-        if (sent < 0) break;
-        if (sent > 0) node.AddUpload(sent);
+    if (revents[2]) {
+      int count = received.Receive(clientUdpSocket_);
+      if (count < 0) break;
+      int packets = 0;
+      for (int i = 0; i < count; ++i) {
+        const sockaddr_in& sender = received.Sender(i);
+        // Only the program that asked for the association may use it; an empty datagram
+        // ends it, as it always has.
+        if ((udpClientAddress_ != 0 && sender.sin_addr.s_addr != udpClientAddress_) ||
+            (udpClientPort_ != 0 && sender.sin_port != udpClientPort_) || received.Length(i) == 0)
+          return 1;
+        clientUdpAddress_ = sender;
+        if (received.Length(i) < kMinimumDatagram) continue;
+        int packetLength = EncodeDatagram(received.Slot(i) + kSocksUdpHeader, received.Length(i) - kSocksUdpHeader,
+                                          plain, toSend.Slot(packets));
+        if (packetLength < 0) return 1;
+        lengths[packets++] = packetLength;
       }
+      int64_t sent = toSend.Send(serverSocket_, lengths, packets, nullptr, kDatagramTimeoutSeconds);
+      if (sent < 0) break;
+      if (sent > 0) node.AddUpload(sent);
     }
-    if (sockets[1].revents) {
-      int n = ReceiveFrom(serverSocket_, buffer.data, kDatagramCapacity, nullptr, nullptr, kDatagramTimeoutSeconds);
-      if (n <= 0) break;
-      int datagram = 0;
-      // The server's socket is connected, so its packets come from the server alone: one
-      // that fails the cipher or protocol means a server or path that does not speak this
-      // association's settings, and the association ends rather than drop replies silently.
-      Received step = DecodeDatagram(buffer.data, n, reply, &datagram);
-      if (step == Received::kFail || datagram > kDatagramCapacity) break;
-      if (step == Received::kData) {
-        node.AddDownload(datagram);
-        if (SendTo(clientUdpSocket_, reply.data, datagram, reinterpret_cast<const sockaddr*>(&clientUdpAddress_),
-                   sizeof(clientUdpAddress_), kDatagramTimeoutSeconds) < 0)
-          break;
+    if (revents[1]) {
+      int count = received.Receive(serverSocket_);
+      if (count < 0) break;
+      int datagrams = 0;
+      for (int i = 0; i < count; ++i) {
+        if (received.Length(i) == 0) return 1;
+        int datagram = 0;
+        // The server's socket is connected, so its packets come from the server alone: one
+        // that fails the cipher or protocol means a server or path that does not speak this
+        // association's settings, and the association ends rather than drop replies silently.
+        Received step = DecodeDatagram(received.Slot(i), received.Length(i), plain, toSend.Slot(datagrams), &datagram);
+        if (step == Received::kFail) return 1;
+        if (step == Received::kData) {
+          // Counted before it is sent: once the program has it, the counter shows it.
+          node.AddDownload(datagram);
+          lengths[datagrams++] = datagram;
+        }
       }
+      if (toSend.Send(clientUdpSocket_, lengths, datagrams, &clientUdpAddress_, kDatagramTimeoutSeconds) < 0) break;
     }
   }
   return 1;

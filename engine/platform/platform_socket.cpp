@@ -26,6 +26,18 @@ int WaitFor(int fd, short events, int timeoutMs) {
 int WaitReadable(int fd, int timeoutMs) { return WaitFor(fd, POLLIN, timeoutMs); }
 int WaitWritable(int fd, int timeoutMs) { return WaitFor(fd, POLLOUT, timeoutMs); }
 
+bool WaitConnected(int fd, int timeoutMs) {
+  pollfd pfd{fd, POLLOUT, 0};
+  int result = 0;
+  do {
+    result = poll(&pfd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+  } while (result < 0 && errno == EINTR);
+  if (result <= 0) return false;
+  // A refused or failed connect also wakes poll, with POLLERR (and POLLHUP) beside POLLOUT:
+  // the events tell as much as the socket's pending error would, without asking for it.
+  return (pfd.revents & POLLOUT) && !(pfd.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
 bool ReceiveExact(int fd, uint8_t* buffer, int length, const std::function<int()>& nextWaitMs) {
   int received = 0;
   while (received < length) {

@@ -15,6 +15,8 @@ constexpr int kInvalidSocket = -1;
 // 1 ready, 0 time-out, -1 error.
 int WaitReadable(int fd, int timeoutMs);
 int WaitWritable(int fd, int timeoutMs);
+// Waits for a connect in progress on a non-blocking socket; true when it succeeded.
+bool WaitConnected(int fd, int timeoutMs);
 
 // Receives exactly `length` bytes into `buffer`. Before each wait for more it asks
 // `nextWaitMs` how long to wait; 0 or less gives up. False when the peer closed, on an
