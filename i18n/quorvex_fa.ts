@@ -135,6 +135,18 @@
         <source>Switches the VPN off and ends Quorvex</source>
         <translation>VPN را خاموش می‌کند و Quorvex را می‌بندد</translation>
     </message>
+    <message>
+        <source>On now: every program&apos;s traffic goes through the VPN</source>
+        <translation>اکنون روشن: ترافیک همهٔ برنامه‌ها از VPN می‌گذرد</translation>
+    </message>
+    <message>
+        <source>Nothing leaves outside the VPN until you disconnect</source>
+        <translation>تا وقتی اتصال را قطع نکنید، هیچ ترافیکی بیرون از VPN خارج نمی‌شود</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>همهٔ برنامه‌ها، UDP و DNS هم (به quorvex-netd نیاز دارد)؛ از اتصال بعدی</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -283,6 +295,30 @@
     <message>
         <source>The VMess core did not open its port %1 in time.</source>
         <translation>هستهٔ VMess درگاه %1 را به‌موقع باز نکرد.</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine&apos;s UDP gateway, which a VMess server does not offer. Connect to this server in Global or PAC mode.</source>
+        <translation>حالت کل دستگاه به سرور Shadowsocks نیاز دارد: UDP و DNS از دروازهٔ UDP موتور Shadowsocks عبور می‌کنند که سرور VMess آن را ندارد. به این سرور در حالت سراسری یا PAC وصل شوید.</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode (every program)</source>
+        <translation>حالت کل دستگاه (همهٔ برنامه‌ها)</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not listen for the machine&apos;s connections: %1</source>
+        <translation>حالت کل دستگاه نتوانست به اتصال‌های دستگاه گوش دهد: %1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not be switched on: %1</source>
+        <translation>حالت کل دستگاه روشن نشد: %1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not carry UDP through the engine: %1</source>
+        <translation>حالت کل دستگاه نتوانست UDP را از موتور عبور دهد: %1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs the server&apos;s IPv4 address; &quot;%1&quot; is none.</source>
+        <translation>حالت کل دستگاه به نشانی IPv4 سرور نیاز دارد؛ «%1» چنین نیست.</translation>
     </message>
 </context>
 <context>
@@ -807,6 +843,18 @@
         <source>Terms of Service</source>
         <comment>after: By clicking Sign In, you agree to our ... and</comment>
         <translation>شرایط خدمات</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode</source>
+        <translation>حالت کل دستگاه</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>همهٔ برنامه‌ها، UDP و DNS هم (به quorvex-netd نیاز دارد)؛ از اتصال بعدی</translation>
+    </message>
+    <message>
+        <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
+        <translation>روشن: ترافیک همهٔ برنامه‌ها از VPN می‌گذرد و پراکسی میزکار دست نمی‌خورد؛ از اتصال بعدی اعمال می‌شود</translation>
     </message>
 </context>
 <context>

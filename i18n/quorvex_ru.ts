@@ -135,6 +135,18 @@
         <source>Switches the VPN off and ends Quorvex</source>
         <translation>Отключает VPN и закрывает Quorvex</translation>
     </message>
+    <message>
+        <source>On now: every program&apos;s traffic goes through the VPN</source>
+        <translation>Включено: трафик всех программ идёт через VPN</translation>
+    </message>
+    <message>
+        <source>Nothing leaves outside the VPN until you disconnect</source>
+        <translation>До отключения ничего не уходит в обход VPN</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>Все программы, включая UDP и DNS (нужен quorvex-netd); со следующего подключения</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -283,6 +295,30 @@
     <message>
         <source>The VMess core did not open its port %1 in time.</source>
         <translation>Ядро VMess не открыло порт %1 вовремя.</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine&apos;s UDP gateway, which a VMess server does not offer. Connect to this server in Global or PAC mode.</source>
+        <translation>Режиму всей системы нужен сервер Shadowsocks: UDP и DNS идут через UDP-шлюз движка Shadowsocks, которого у сервера VMess нет. Подключитесь к этому серверу в глобальном режиме или в режиме PAC.</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode (every program)</source>
+        <translation>Режим всей системы (все программы)</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not listen for the machine&apos;s connections: %1</source>
+        <translation>Режим всей системы не смог принимать соединения компьютера: %1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not be switched on: %1</source>
+        <translation>Не удалось включить режим всей системы: %1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not carry UDP through the engine: %1</source>
+        <translation>Режим всей системы не смог передавать UDP через движок: %1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs the server&apos;s IPv4 address; &quot;%1&quot; is none.</source>
+        <translation>Режиму всей системы нужен IPv4-адрес сервера; «%1» им не является.</translation>
     </message>
 </context>
 <context>
@@ -807,6 +843,18 @@
         <source>Terms of Service</source>
         <comment>after: By clicking Sign In, you agree to our ... and</comment>
         <translation>Условия</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode</source>
+        <translation>Режим всей системы</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>Все программы, включая UDP и DNS (нужен quorvex-netd); со следующего подключения</translation>
+    </message>
+    <message>
+        <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
+        <translation>Вкл.: трафик всех программ идёт через VPN, прокси рабочего стола не меняется; действует со следующего подключения</translation>
     </message>
 </context>
 <context>

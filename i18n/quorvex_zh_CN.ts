@@ -135,6 +135,18 @@
         <source>Switches the VPN off and ends Quorvex</source>
         <translation>关闭 VPN 并退出 Quorvex</translation>
     </message>
+    <message>
+        <source>On now: every program&apos;s traffic goes through the VPN</source>
+        <translation>已开启：所有程序的流量都经过 VPN</translation>
+    </message>
+    <message>
+        <source>Nothing leaves outside the VPN until you disconnect</source>
+        <translation>在您断开连接之前，不会有流量绕过 VPN</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>所有程序，包括 UDP 和 DNS（需要 quorvex-netd）；下次连接时生效</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -283,6 +295,30 @@
     <message>
         <source>The VMess core did not open its port %1 in time.</source>
         <translation>VMess 核心未能及时打开端口 %1。</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine&apos;s UDP gateway, which a VMess server does not offer. Connect to this server in Global or PAC mode.</source>
+        <translation>整机模式需要 Shadowsocks 服务器：UDP 和 DNS 通过 Shadowsocks 引擎的 UDP 网关传输，而 VMess 服务器不提供该网关。请以全局模式或 PAC 模式连接此服务器。</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode (every program)</source>
+        <translation>整机模式（所有程序）</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not listen for the machine&apos;s connections: %1</source>
+        <translation>整机模式无法监听本机的连接：%1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not be switched on: %1</source>
+        <translation>无法开启整机模式：%1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not carry UDP through the engine: %1</source>
+        <translation>整机模式无法通过引擎传输 UDP：%1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs the server&apos;s IPv4 address; &quot;%1&quot; is none.</source>
+        <translation>整机模式需要服务器的 IPv4 地址；“%1”不是。</translation>
     </message>
 </context>
 <context>
@@ -807,6 +843,18 @@
         <source>Terms of Service</source>
         <comment>after: By clicking Sign In, you agree to our ... and</comment>
         <translation>服务条款</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode</source>
+        <translation>整机模式</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>所有程序，包括 UDP 和 DNS（需要 quorvex-netd）；下次连接时生效</translation>
+    </message>
+    <message>
+        <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
+        <translation>开启：所有程序的流量都经过 VPN，桌面代理保持不变；下次连接时生效</translation>
     </message>
 </context>
 <context>

@@ -135,6 +135,18 @@
         <source>Switches the VPN off and ends Quorvex</source>
         <translation>關閉 VPN 並結束 Quorvex</translation>
     </message>
+    <message>
+        <source>On now: every program&apos;s traffic goes through the VPN</source>
+        <translation>已開啟：所有程式的流量都經過 VPN</translation>
+    </message>
+    <message>
+        <source>Nothing leaves outside the VPN until you disconnect</source>
+        <translation>在您中斷連線之前，不會有流量繞過 VPN</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>所有程式，包括 UDP 和 DNS（需要 quorvex-netd）；下次連線時生效</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>
@@ -283,6 +295,30 @@
     <message>
         <source>The VMess core did not open its port %1 in time.</source>
         <translation>VMess 核心未能及時開啟連接埠 %1。</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine&apos;s UDP gateway, which a VMess server does not offer. Connect to this server in Global or PAC mode.</source>
+        <translation>整機模式需要 Shadowsocks 伺服器：UDP 和 DNS 透過 Shadowsocks 引擎的 UDP 閘道傳輸，而 VMess 伺服器不提供該閘道。請以全域模式或 PAC 模式連線此伺服器。</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode (every program)</source>
+        <translation>整機模式（所有程式）</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not listen for the machine&apos;s connections: %1</source>
+        <translation>整機模式無法監聽本機的連線：%1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not be switched on: %1</source>
+        <translation>無法開啟整機模式：%1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode could not carry UDP through the engine: %1</source>
+        <translation>整機模式無法透過引擎傳輸 UDP：%1</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode needs the server&apos;s IPv4 address; &quot;%1&quot; is none.</source>
+        <translation>整機模式需要伺服器的 IPv4 位址；「%1」不是。</translation>
     </message>
 </context>
 <context>
@@ -807,6 +843,18 @@
         <source>Terms of Service</source>
         <comment>after: By clicking Sign In, you agree to our ... and</comment>
         <translation>服務條款</translation>
+    </message>
+    <message>
+        <source>Whole-machine mode</source>
+        <translation>整機模式</translation>
+    </message>
+    <message>
+        <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
+        <translation>所有程式，包括 UDP 和 DNS（需要 quorvex-netd）；下次連線時生效</translation>
+    </message>
+    <message>
+        <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
+        <translation>開啟：所有程式的流量都經過 VPN，桌面代理保持不變；下次連線時生效</translation>
     </message>
 </context>
 <context>

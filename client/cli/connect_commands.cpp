@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "account_context.h"
+#include "connect_arguments.h"
 #include "common/files.h"
 #include "common/settings.h"
 #include "control/connection_control.h"
 #include "control/engine_binding.h"
 #include "control/latency_test.h"
 #include "control/leftovers.h"
+#include "control/machine_tunnel.h"
 #include "control/system_proxy.h"
 #include "control/tunnel_record.h"
 #include "control/update_check.h"
@@ -107,7 +109,7 @@ std::string HolderText(const std::string& dir) {
   if (!ReadLiveConnectionRecord(dir, running)) return "another quorvex client of this installation holds the tunnel";
   return "another quorvex client of this installation is connected (" + running.client + ", pid " +
          std::to_string(running.pid) + ", " + running.protocol + " server " + running.server_id + ", " +
-         ModeText(running.global_mode) + ")";
+         ModeText(running) + ")";
 }
 
 void PrintReaction(const ConnectReaction& reaction, int32_t code) {
@@ -147,7 +149,7 @@ void BlockStopSignals(sigset_t& signals) {
 
 // Waits for SIGINT, SIGTERM, SIGHUP or SIGQUIT (returned), printing the traffic every few
 // seconds while the engine relays.
-int RunUntilStopped(const sigset_t& signals, bool engine_counters) {
+int RunUntilStopped(const sigset_t& signals, bool engine_counters, const std::string& dir) {
   uint32_t last_up = bound::GetUploadTraffic(), last_down = bound::GetDownloadTraffic();
   for (;;) {
     timespec interval{kRateIntervalSeconds, 0};
@@ -160,6 +162,13 @@ int RunUntilStopped(const sigset_t& signals, bool engine_counters) {
                 Amount(static_cast<uint32_t>(down - last_down) / double(kRateIntervalSeconds)).c_str(),
                 Amount(up).c_str(), Amount(down).c_str());
     std::fflush(stdout);
+    // For quorvex-cli status in another terminal.
+    ConnectionRecord record;
+    if (ReadLiveConnectionRecord(dir, record) && record.pid == static_cast<int>(::getpid())) {
+      record.traffic_up = up;
+      record.traffic_down = down;
+      WriteConnectionRecord(dir, record);
+    }
     last_up = up;
     last_down = down;
   }
@@ -168,21 +177,13 @@ int RunUntilStopped(const sigset_t& signals, bool engine_counters) {
 }  // namespace
 
 int RunConnectCommand(int argc, char** argv) {
-  std::string server_id;
-  bool global = true;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--pac") {
-      global = false;
-    } else if (arg == "--global") {
-      global = true;
-    } else if (!arg.empty() && arg[0] != '-' && server_id.empty()) {
-      server_id = arg;
-    } else {
-      std::fprintf(stderr, "quorvex-cli connect: unexpected argument \"%s\"\n", arg.c_str());
-      return kExitUsage;
-    }
+  ConnectArguments arguments;
+  std::string problem;
+  if (!ParseConnectArguments(std::vector<std::string>(argv, argv + argc), &arguments, &problem)) {
+    std::fprintf(stderr, "quorvex-cli connect: %s\n", problem.c_str());
+    return kExitUsage;
   }
+  std::string server_id = arguments.server_id;
   sigset_t signals;
   BlockStopSignals(signals);
 
@@ -201,7 +202,9 @@ int RunConnectCommand(int argc, char** argv) {
   CConnectionControl control(dir, results.Sink(), std::move(desktop), "quorvex-cli");
   control.SetAccount(context.session().account, context.session().password);
   control.SetConnectUrl(context.config().connectURL);
-  control.SetGlobalMode(global);
+  control.SetGlobalMode(arguments.global);
+  control.SetMachineMode(arguments.whole_machine,
+                         MachineTunnelOptions{arguments.allow_lan, arguments.block_when_down});
 
   std::printf("Connecting to %s...\n", server_id.c_str());
   std::fflush(stdout);
@@ -227,13 +230,17 @@ int RunConnectCommand(int argc, char** argv) {
   ConnectionRecord record;
   ReadLiveConnectionRecord(dir, record);
   std::printf("connected %s server %s, HTTP proxy 127.0.0.1:%d, SOCKS port %d, %s\n", record.protocol.c_str(),
-              server_id.c_str(), record.http_port, record.socks_port, ModeText(global).c_str());
+              server_id.c_str(), record.http_port, record.socks_port, ModeText(record).c_str());
+  if (record.machine_mode)
+    std::printf("Every program's traffic goes through the tunnel%s%s.\n",
+                arguments.allow_lan ? " (the local network stays direct)" : ", the local network included",
+                record.block_holds ? "; nothing leaves the machine outside it until you disconnect" : "");
   std::printf("Desktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());
   std::fflush(stdout);
 
   const bool counters = record.protocol == "ss";
   int status = kExitSuccess;
-  int stop_signal = RunUntilStopped(signals, counters);
+  int stop_signal = RunUntilStopped(signals, counters, dir);
   std::printf("Disconnecting...\n");
   std::fflush(stdout);
   control.StartConnectWorker(kActionDisconnect, server_id);
@@ -248,7 +255,7 @@ int RunConnectCommand(int argc, char** argv) {
     if (control.tunnel_up() && !leaving) {
       std::printf("The tunnel stays up until quorvex-cli ends; press Ctrl-C again to end it.\n");
       std::fflush(stdout);
-      stop_signal = RunUntilStopped(signals, counters);
+      stop_signal = RunUntilStopped(signals, counters, dir);
     }
   }
   // Every retry puts the user's settings back or says why not; only Ctrl-\ (SIGQUIT) gives
@@ -259,7 +266,7 @@ int RunConnectCommand(int argc, char** argv) {
     std::printf("%s\nPress Ctrl-C to try again, or Ctrl-\\ to end anyway and leave the desktop proxy as it is.\n",
                 kDesktopRestoreFailedText);
     std::fflush(stdout);
-    stop_signal = RunUntilStopped(signals, counters);
+    stop_signal = RunUntilStopped(signals, counters, dir);
   }
   control.WaitForWorkers();
   std::printf("disconnected\nDesktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());
@@ -321,12 +328,20 @@ int RunStatusCommand(int argc, char**) {
   else
     std::printf("account:       none saved\n");
   ConnectionRecord record;
-  if (ReadLiveConnectionRecord(dir, record))
+  const bool live = ReadLiveConnectionRecord(dir, record);
+  if (live)
     std::printf("connection:    connected, %s server %s, %s, HTTP proxy 127.0.0.1:%d, SOCKS port %d (%s, pid %d)\n",
-                record.protocol.c_str(), record.server_id.c_str(), ModeText(record.global_mode).c_str(),
+                record.protocol.c_str(), record.server_id.c_str(), ModeText(record).c_str(),
                 record.http_port, record.socks_port, record.client.c_str(), record.pid);
   else
     std::printf("connection:    not connected\n");
+  if (live && record.machine_mode)
+    std::printf("kill switch:   %s\n", record.block_holds ? "on: nothing leaves the machine outside the tunnel until "
+                                                            "you disconnect or restore"
+                                                          : "off");
+  if (live && record.traffic_up + record.traffic_down > 0)
+    std::printf("traffic:       up %s, down %s\n", Amount(double(record.traffic_up)).c_str(),
+                Amount(double(record.traffic_down)).c_str());
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
   std::printf("desktop proxy: %s\n", DesktopProxyText(*desktop).c_str());
   return kExitSuccess;
@@ -342,7 +357,19 @@ int RunRestoreProxyCommand(int argc, char**) {
     case LeftoverResult::kRestoreFailed:
       return kExitFailure;
     default:
+      break;
+  }
+  // Whole-machine mode of a killed client: the helper gave the network back when that
+  // client ended, except a kill switch, which stays until asked.
+  std::string error;
+  switch (GiveMachineNetworkBack(&error)) {
+    case NetworkBackResult::kGivenBack:
+      std::printf("The machine's network is given back (whole-machine mode and its kill switch are off).\n");
       return kExitSuccess;
+    case NetworkBackResult::kNoHelper:
+      return kExitSuccess;  // without the helper no rule of whole-machine mode is set
+    default:
+      return Fail("whole-machine mode could not be switched off: " + error);
   }
 }
 

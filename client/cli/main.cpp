@@ -21,8 +21,11 @@ const CliCommand kCommands[] = {
     {"servers", "servers [EMAIL] [--password-file F]   (signs in, prints the server tree)", RunServersCommand},
     {"config", "config                                (the remote configuration in use)", RunConfigCommand},
     {"connect",
-     "connect [SERVERID|vip|free] [--pac|--global]\n"
-     "       (signs in with the saved account, switches the tunnel and the desktop proxy on until Ctrl-C)",
+     "connect [SERVERID|vip|free] [--pac|--global | --whole-machine [--block-when-down] [--no-lan]]\n"
+     "       (signs in with the saved account, switches the tunnel and the desktop proxy on until Ctrl-C;\n"
+     "        --whole-machine: every program's traffic through the tunnel via quorvex-netd, desktop proxy\n"
+     "        left alone; --block-when-down: nothing leaves outside the tunnel until you disconnect;\n"
+     "        --no-lan: the local network through the tunnel too)",
      quorvex::cli::RunConnectCommand},
     {"disconnect", "disconnect                            (switches off the tunnel of the client that holds it)",
      quorvex::cli::RunDisconnectCommand},
@@ -31,7 +34,7 @@ const CliCommand kCommands[] = {
      quorvex::cli::RunCheckUpdateCommand},
     {"status", "status                                (saved account, connection, desktop proxy)",
      quorvex::cli::RunStatusCommand},
-    {"restore-proxy", "restore-proxy                         (puts back the desktop proxy settings of a killed client)",
+    {"restore-proxy", "restore-proxy                         (puts back the desktop proxy settings and the network of a killed client)",
      quorvex::cli::RunRestoreProxyCommand},
 };
 

@@ -5,6 +5,7 @@
 #include "common/debug_output.h"
 #include "common/settings.h"
 #include "control/engine_binding.h"
+#include "control/machine_tunnel.h"
 #include "control/system_proxy.h"
 #include "control/tunnel_paths.h"
 #include "control/vmess_core.h"
@@ -20,6 +21,8 @@ struct CConnectionControl::Snapshot {
   std::string email, password, connect_url, md5;
   bool tunnel_up = false;
   int global_mode_off = 0;
+  bool machine_mode = false;
+  MachineTunnelOptions machine_options;
 };
 
 CConnectionControl::CConnectionControl(std::string program_dir, ResultSink post_result,
@@ -58,6 +61,8 @@ void CConnectionControl::SetGlobalMode(bool on) {
       std::lock_guard<std::mutex> guard(state_lock_);
       mode_off = global_mode_off_;
       protocol = current_protocol_;
+      // Whole-machine mode leaves the desktop as the user has it, in either setting.
+      if (machine_running_) return;
     }
     if (protocol.empty()) return;
     if (!bound::ChangeSystemProxy(mode_off)) return Post(kLocalFailure, kModeSwitchFailedText);
@@ -67,6 +72,27 @@ void CConnectionControl::SetGlobalMode(bool on) {
       WriteConnectionRecord(program_dir_, record);
     }
   });
+}
+
+void CConnectionControl::SetMachineMode(bool on, const MachineTunnelOptions& options) {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  machine_mode_ = on;
+  machine_options_ = options;
+}
+
+bool CConnectionControl::machine_mode_on() const {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  return machine_mode_;
+}
+
+bool CConnectionControl::machine_tunnel_running() const {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  return machine_running_;
+}
+
+bool CConnectionControl::machine_block_holds() const {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  return machine_block_;
 }
 
 bool CConnectionControl::connected() const {
@@ -105,6 +131,8 @@ CConnectionControl::Snapshot CConnectionControl::TakeSnapshot(int action, const 
   snapshot.md5 = session_md5_;
   snapshot.tunnel_up = !current_protocol_.empty();
   snapshot.global_mode_off = global_mode_off_;
+  snapshot.machine_mode = machine_mode_;
+  snapshot.machine_options = machine_options_;
   return snapshot;
 }
 
@@ -160,36 +188,37 @@ void CConnectionControl::RunRequest(int action, const std::string& server_id) {
 }
 
 void CConnectionControl::BringUp(const CConnectParams& params, const Snapshot& snapshot) {
-  TunnelStart started;
-  if (params.ctype == "ss") {
-    started = StartShadowsocksTunnel(params, program_dir_);
-  } else if (params.ctype == "vmess") {
-    started = StartVmessTunnel(params, program_dir_);
-  } else {
-    DebugOutput("connect answer with an unknown ctype \"" + params.ctype + "\"\n");
-    return;
-  }
-  if (started.code != kTunnelUp) return Post(started.code, started.message);
-
-  // The mode may have been switched while the tunnel came up.
-  int mode_off = snapshot.global_mode_off;
-  {
-    std::lock_guard<std::mutex> guard(state_lock_);
-    mode_off = global_mode_off_;
-  }
-  const std::string failure = SwitchDesktopProxy(mode_off);
-  if (!failure.empty()) {
-    // Nothing is left running, and whatever was changed goes back.
-    ResetSystemProxy(*desktop_, program_dir_);
-    StopTunnelProcesses(params.ctype, program_dir_);
-    return Post(kLocalFailure, failure);
-  }
   ConnectionRecord record;
   record.pid = static_cast<int>(getpid());
   record.client = client_name_;
   record.protocol = params.ctype;
   record.server_id = snapshot.server_id;
-  record.global_mode = mode_off == 0;
+  if (params.ctype != "ss" && params.ctype != "vmess") {
+    DebugOutput("connect answer with an unknown ctype \"" + params.ctype + "\"\n");
+    return;
+  }
+  if (snapshot.machine_mode) {
+    if (!BringUpMachineTunnel(params, snapshot, record)) return;
+  } else {
+    const TunnelStart started =
+        params.ctype == "ss" ? StartShadowsocksTunnel(params, program_dir_) : StartVmessTunnel(params, program_dir_);
+    if (started.code != kTunnelUp) return Post(started.code, started.message);
+
+    // The mode may have been switched while the tunnel came up.
+    int mode_off = snapshot.global_mode_off;
+    {
+      std::lock_guard<std::mutex> guard(state_lock_);
+      mode_off = global_mode_off_;
+    }
+    const std::string failure = SwitchDesktopProxy(mode_off);
+    if (!failure.empty()) {
+      // Nothing is left running, and whatever was changed goes back.
+      ResetSystemProxy(*desktop_, program_dir_);
+      StopTunnelProcesses(params.ctype, program_dir_);
+      return Post(kLocalFailure, failure);
+    }
+    record.global_mode = mode_off == 0;
+  }
   record.http_port = HttpProxyPort();
   record.socks_port = params.ctype == "ss" ? bound::GetLocalSocksServicePort() : kCoreSocksPort;
   if (!WriteConnectionRecord(program_dir_, record))
@@ -197,8 +226,44 @@ void CConnectionControl::BringUp(const CConnectParams& params, const Snapshot& s
   {
     std::lock_guard<std::mutex> guard(state_lock_);
     current_protocol_ = params.ctype;
+    machine_running_ = machine_.running();
+    machine_block_ = machine_.block_holds();
   }
   Post(kTunnelUp);
+}
+
+bool CConnectionControl::BringUpMachineTunnel(CConnectParams params, const Snapshot& snapshot,
+                                              ConnectionRecord& record) {
+  // UDP and DNS go through the engine's UDP gateway; the VMess core has none, and carrying
+  // TCP alone would send every DNS query and call around the tunnel.
+  if (params.ctype != "ss") {
+    Post(kLocalFailure, kMachineModeVmessText);
+    return false;
+  }
+  // The helper lets exactly the server's address out directly; the engine must connect to
+  // that same address, not to whatever a name resolves to later.
+  std::string literal;
+  if (!ResolveServerIpv4(params.ip, &literal)) {
+    Post(kServerUnusable);
+    return false;
+  }
+  params.ip = literal;
+  const TunnelStart started = StartShadowsocksTunnel(params, program_dir_);
+  if (started.code != kTunnelUp) {
+    Post(started.code, started.message);
+    return false;
+  }
+  const std::string failure =
+      machine_.Start(literal, static_cast<uint16_t>(params.port),
+                     static_cast<uint16_t>(bound::GetLocalSocksServicePort()), snapshot.machine_options);
+  if (!failure.empty()) {
+    StopTunnelProcesses(params.ctype, program_dir_);
+    Post(kLocalFailure, failure);
+    return false;
+  }
+  record.machine_mode = true;
+  record.block_holds = machine_.block_holds();
+  return true;
 }
 
 std::string CConnectionControl::SwitchDesktopProxy(int global_mode_off) {
@@ -218,11 +283,15 @@ TeardownResult CConnectionControl::StopTunnel(bool drop_saved_settings) {
     if (!drop_saved_settings) return TeardownResult::kRestoreFailed;
     DropSavedProxySettings(program_dir_);
   }
+  // The machine's traffic stops going to the engine before the engine goes away.
+  machine_.Stop();
   StopTunnelProcesses(protocol, program_dir_);
   RemoveConnectionRecord(program_dir_);
   {
     std::lock_guard<std::mutex> guard(state_lock_);
     current_protocol_.clear();
+    machine_running_ = false;
+    machine_block_ = false;
   }
   lock_.Release();
   return TeardownResult::kDown;

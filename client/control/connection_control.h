@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "control/machine_tunnel.h"
 #include "control/serial_worker.h"
 #include "control/tunnel_record.h"
 #include "service/service_records.h"
@@ -80,6 +81,10 @@ class CConnectionControl {
   // directs. While a tunnel is up the desktop setting changes, in turn with connects and
   // disconnects; a failed change is posted as -3.
   void SetGlobalMode(bool on);
+  // Whole-machine mode on: the next connect leaves the desktop proxy as the user has it and
+  // carries the whole machine's traffic through quorvex-netd instead (Shadowsocks servers
+  // only). Takes effect at the next connect; a running tunnel keeps its mode.
+  void SetMachineMode(bool on, const MachineTunnelOptions& options = {});
 
   // Queues `action` with `server_id` ("vip"/"free" when none was chosen). A connect while
   // this client's tunnel is up is a disconnect, as the big button is.
@@ -100,6 +105,9 @@ class CConnectionControl {
   bool connected() const;
   bool tunnel_up() const;  // this client's tunnel runs (also after a refused disconnect)
   bool global_mode_on() const;
+  bool machine_mode_on() const;        // the setting for the next connect
+  bool machine_tunnel_running() const;  // this client's tunnel runs in whole-machine mode
+  bool machine_block_holds() const;     // ... with its kill switch
   std::string current_protocol() const;
   std::string selected_node_key() const;
   const std::string& program_dir() const { return program_dir_; }
@@ -111,6 +119,9 @@ class CConnectionControl {
   void RunRequest(int action, const std::string& server_id);
   void BringUp(const CConnectParams& params, const Snapshot& snapshot);
   std::string SwitchDesktopProxy(int global_mode_off);
+  // Whole-machine mode instead of the desktop proxy: resolves the server, starts the path,
+  // then the machine tunnel. Fills the record's mode fields; false after posting a failure.
+  bool BringUpMachineTunnel(CConnectParams params, const Snapshot& snapshot, ConnectionRecord& record);
   TeardownResult StopTunnel(bool drop_saved_settings);
   void Post(int32_t code, const std::string& message = "");
 
@@ -119,12 +130,17 @@ class CConnectionControl {
   ResultSink post_result_;
   std::unique_ptr<CDesktopProxy> desktop_;
   CTunnelLock lock_;  // used on the worker thread only
+  CMachineTunnel machine_;  // used on the worker thread only
 
   mutable std::mutex state_lock_;
   bool connected_ = false;
   std::string selected_node_key_;
   std::string current_protocol_;  // "" while no tunnel of ours runs
   int global_mode_off_ = 0;
+  bool machine_mode_ = false;
+  MachineTunnelOptions machine_options_;
+  bool machine_running_ = false;  // machine_ is up (for readers on other threads)
+  bool machine_block_ = false;
   std::string session_md5_;
   std::string email_, password_, connect_url_;
 

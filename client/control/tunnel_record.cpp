@@ -6,6 +6,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "common/files.h"
 #include "control/system_proxy.h"
 #include "service/json_util.h"
@@ -23,9 +25,12 @@ bool WriteConnectionRecord(const std::string& program_dir, const ConnectionRecor
   document["client"] = record.client;
   document["protocol"] = record.protocol;
   document["server"] = record.server_id;
-  document["mode"] = record.global_mode ? "global" : "pac";
+  document["mode"] = record.machine_mode ? "machine" : record.global_mode ? "global" : "pac";
+  document["block_holds"] = record.block_holds;
   document["http_port"] = record.http_port;
   document["socks_port"] = record.socks_port;
+  document["traffic_up"] = Json::UInt64(record.traffic_up);
+  document["traffic_down"] = Json::UInt64(record.traffic_down);
   return WriteFileText(RecordPath(program_dir), StyledJson(document), 0600) == 1;
 }
 
@@ -38,8 +43,12 @@ bool ReadLiveConnectionRecord(const std::string& program_dir, ConnectionRecord& 
   read.protocol = JsonText(document, "protocol");
   read.server_id = JsonText(document, "server");
   read.global_mode = JsonText(document, "mode") != "pac";
+  read.machine_mode = JsonText(document, "mode") == "machine";
+  read.block_holds = JsonFlag(document, "block_holds");
   read.http_port = static_cast<int>(JsonInteger(document, "http_port"));
   read.socks_port = static_cast<int>(JsonInteger(document, "socks_port"));
+  read.traffic_up = static_cast<uint64_t>(std::max<int64_t>(0, JsonInteger(document, "traffic_up")));
+  read.traffic_down = static_cast<uint64_t>(std::max<int64_t>(0, JsonInteger(document, "traffic_down")));
   if (!ClientOfFolderRunning(read.pid, program_dir)) {
     RemoveConnectionRecord(program_dir);
     return false;
@@ -53,6 +62,10 @@ void RemoveConnectionRecord(const std::string& program_dir) { DeleteFileAt(Recor
 
 std::string ModeText(bool global_mode) {
   return global_mode ? "Global Mode (all traffic)" : "PAC mode (bak.pac decides)";
+}
+
+std::string ModeText(const ConnectionRecord& record) {
+  return record.machine_mode ? kMachineModeText : ModeText(record.global_mode);
 }
 
 CTunnelLock::CTunnelLock(std::string program_dir) : path_(std::move(program_dir) + "tunnel.lock") {}

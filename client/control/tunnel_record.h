@@ -5,11 +5,12 @@
 //                     tunnel is down; the kernel releases it when that client ends in any way,
 //                     so a lock that can be taken proves nobody holds the tunnel;
 //   "connection.json" what runs while the tunnel is up: the holder's pid, protocol, server,
-//                     mode and ports, for `status`, the other client's display and a second
+//                     mode ("global", "pac" or "machine"), whether a kill switch holds and ports, for `status`, the other client's display and a second
 //                     connect of the same installation.
 // Nothing that one client owns (saved desktop settings, the core, the record) is touched by
 // another's start-up, exit or clean-up while the lock is held.
 
+#include <cstdint>
 #include <string>
 
 namespace quorvex {
@@ -20,8 +21,13 @@ struct ConnectionRecord {
   std::string protocol;
   std::string server_id;
   bool global_mode = true;
+  bool machine_mode = false;  // whole-machine mode: the desktop proxy was left alone
+  bool block_holds = false;   // ... with its kill switch on
   int http_port = 0;
   int socks_port = 0;
+  // Bytes relayed so far, as the holder last wrote them (for another process's status).
+  uint64_t traffic_up = 0;
+  uint64_t traffic_down = 0;
 };
 
 bool WriteConnectionRecord(const std::string& program_dir, const ConnectionRecord& record);
@@ -30,6 +36,9 @@ bool ReadLiveConnectionRecord(const std::string& program_dir, ConnectionRecord& 
 void RemoveConnectionRecord(const std::string& program_dir);
 // "Global Mode (all traffic)" or "PAC mode (bak.pac decides)".
 std::string ModeText(bool global_mode);
+// The record's mode: one of the above or kMachineModeText.
+std::string ModeText(const ConnectionRecord& record);
+inline constexpr char kMachineModeText[] = "Whole-machine mode (every program)";
 
 // The installation's tunnel lock, held by this process while it owns the tunnel.
 class CTunnelLock {

@@ -9,6 +9,8 @@ namespace quorvex {
 
 inline constexpr char kLocalSettingsName[] = "local.cfg";
 inline constexpr char kConfigSection[] = "config";
+// "1" when the window connects in whole-machine mode (a key of this client only).
+inline constexpr char kMachineModeKey[] = "WholeMachine";
 // Values are read up to 1023 characters, the limit other versions of the client read
 // "local.cfg" with, so a longer value means the same thing to all of them.
 inline constexpr size_t kProfileValueLimit = 1023;

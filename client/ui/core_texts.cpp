@@ -32,6 +32,13 @@ constexpr const char* kModeSwitchFailed =
     QT_TRANSLATE_NOOP("CoreTexts", "The desktop proxy could not be switched to the chosen mode.");
 constexpr const char* kHeldByAnother =
     QT_TRANSLATE_NOOP("CoreTexts", "Another Quorvex client of this installation is switching the VPN or holds it on.");
+constexpr const char* kMachineModeVmess = QT_TRANSLATE_NOOP(
+    "CoreTexts",
+    "Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine's UDP "
+    "gateway, which a VMess server does not offer. Connect to this server in Global or PAC mode.");
+constexpr const char* kMachineMode = QT_TRANSLATE_NOOP("CoreTexts", "Whole-machine mode (every program)");
+static_assert(std::string_view(kMachineModeVmess) == kMachineModeVmessText);
+static_assert(std::string_view(kMachineMode) == kMachineModeText);
 static_assert(std::string_view(kUnusableServer) == kUnusableServerText);
 static_assert(std::string_view(kVpnOff) == kVpnOffText);
 static_assert(std::string_view(kRefreshFailure) == kRefreshFailureText);
@@ -64,6 +71,11 @@ constexpr const char* kPatterns[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "Port %1, which the VMess core needs, is in use by %2. Close it and connect again."),
     QT_TRANSLATE_NOOP("CoreTexts", "Port %1, which the VMess core needs, is in use by %2."),
     QT_TRANSLATE_NOOP("CoreTexts", "The VMess core did not open its port %1 in time."),
+    // Whole-machine mode; %1 is the helper's own text (quorvex-netd speaks English only).
+    QT_TRANSLATE_NOOP("CoreTexts", "Whole-machine mode could not listen for the machine's connections: %1"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Whole-machine mode could not be switched on: %1"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Whole-machine mode could not carry UDP through the engine: %1"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Whole-machine mode needs the server's IPv4 address; \"%1\" is none."),
 };
 
 // A pattern as a whole-text expression whose %1 and %2 capture what the core put there.

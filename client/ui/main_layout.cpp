@@ -88,6 +88,8 @@ MainLayout BuildMainLayout(QWidget* window) {
   ui.side_accountType = form.side_accountType;
   ui.side_headerBtn = form.side_headerBtn;
   ui.side_modeBtn = form.side_modeBtn;
+  ui.side_machineBtn = form.side_machineBtn;
+  ui.side_machineNotice = form.side_machineNotice;
   ui.side_language = form.side_language;
   ui.account_email = form.account_email;
   ui.account_endTime = form.account_endTime;

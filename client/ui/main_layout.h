@@ -37,7 +37,8 @@ struct MainLayout {
   QPushButton *buttomAdverBtn, *closeAdverBtn;
   QStackedWidget* popupWndLayout;
   // Page 0.
-  QPushButton *side_nickNameBtn, *side_accountType, *side_headerBtn, *side_modeBtn;
+  QPushButton *side_nickNameBtn, *side_accountType, *side_headerBtn, *side_modeBtn, *side_machineBtn;
+  QLabel* side_machineNotice;
   QComboBox* side_language;
   // Page 1.
   QLabel *account_email, *account_endTime, *account_enterUrl;

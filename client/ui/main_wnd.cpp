@@ -34,6 +34,7 @@
 #include "message_box.h"
 #include "ping_mask.h"
 #include "server_list.h"
+#include "service/local_settings.h"
 #include "service/service_links.h"
 #include "uv_loop_driver.h"
 #include "widgets.h"
@@ -80,6 +81,8 @@ CMainWnd::CMainWnd(MainWndOptions options)
           [this](int index) { ChooseLanguage(ui_->side_language->itemData(index).toString().toStdString()); });
   if (layoutDirection() == Qt::RightToLeft) MirrorPlacedControls();
   CreateFolders(dir_ + "cache");
+  machine_mode_ = ReadProfileValue(dir_ + kLocalSettingsName, kConfigSection, kMachineModeKey) == "1";
+  ui_->side_machineBtn->setChecked(machine_mode_);
 
   uv_ = std::make_unique<CUvLoopDriver>(uv_default_loop(), this);
   std::unique_ptr<CDesktopProxy> desktop = options.desktop ? std::move(options.desktop) : CreateDesktopProxy();
@@ -304,6 +307,7 @@ void CMainWnd::StartConnectFlow(int mode, const std::string& key) {
   connect_mode_ = mode;
   selected_node_key_ = key;
   control_->SetGlobalMode(!global_mode_off_);
+  control_->SetMachineMode(machine_mode_);
   control_->StartConnectWorker(mode, key);
   // An answer that starts nothing ends its worker without an outcome; the window must not
   // stay on the Connecting display for ever.
@@ -460,6 +464,13 @@ void CMainWnd::FillLanguageChoice() {
 void CMainWnd::ChooseLanguage(const std::string& choice) {
   if (!i18n::SaveLanguage(dir_, choice)) DebugOutput("the language choice could not be saved in local.cfg\n");
   language_.Apply(choice);
+}
+
+void CMainWnd::ChooseMachineMode(bool on) {
+  machine_mode_ = on;
+  if (!WriteProfileValue(dir_ + kLocalSettingsName, kConfigSection, kMachineModeKey, on ? "1" : "0"))
+    DebugOutput("the whole-machine mode choice could not be saved in local.cfg\n");
+  control_->SetMachineMode(on);
 }
 
 void CMainWnd::changeEvent(QEvent* event) {

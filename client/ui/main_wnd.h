@@ -118,6 +118,7 @@ class CMainWnd : public QWidget {
   const std::string& selected_node_key() const { return selected_node_key_; }
   int connect_mode() const { return connect_mode_; }
   bool global_mode_off() const { return global_mode_off_; }
+  bool machine_mode() const { return machine_mode_; }
   bool update_pending() const { return update_pending_; }
   int advert_index() const { return advert_index_; }
   const CSession& session() const { return session_; }
@@ -138,6 +139,7 @@ class CMainWnd : public QWidget {
   // The language chosen in the side menu: a code of i18n::Languages(), or "" for the system's.
   // Saved in "local.cfg" and applied at once.
   void ChooseLanguage(const std::string& choice);
+  void ChooseMachineMode(bool on);
 
   // The timers of the layout's controls, each firing a "timer" event with its id.
   void SetTimer(QWidget* control, int id, int period_ms);
@@ -240,6 +242,7 @@ class CMainWnd : public QWidget {
   int connect_mode_ = 0;
   int list_tab_ = 1;
   bool global_mode_off_ = false;
+  bool machine_mode_ = false;  // saved in local.cfg
   int popup_return_page_ = -1;
   int advert_index_ = 0;
   bool update_pending_ = false;

@@ -46,7 +46,7 @@ void CMainWnd::BuildClickTable() {
                                .arg(QString::fromStdString(holder.client))
                                .arg(holder.pid)
                                .arg(QString::fromStdString(holder.protocol), QString::fromStdString(holder.server_id),
-                                    CoreText(ModeText(holder.global_mode)));
+                                    CoreText(ModeText(holder)));
       if (ShowMessageBox(this, text, tr("Switch off")) == 1 && !AskHolderToDisconnect(dir_))
         ShowMessageBox(this, tr("The other client could not be asked to switch off."));
       return;
@@ -79,6 +79,10 @@ void CMainWnd::BuildClickTable() {
     global_mode_off_ = !was_selected;
     // The desktop setting changes at once only while a tunnel is up.
     control_->SetGlobalMode(!global_mode_off_);
+  });
+  on({"side_machineBtn"}, [this](QWidget* sender) {
+    // Checked: on. The running tunnel keeps its mode; the next connect uses this one.
+    ChooseMachineMode(static_cast<QAbstractButton*>(sender)->isChecked());
   });
   on({"sign_inBtn", "sign_signUpBtn", "sign_signInBtn"}, [this](QWidget*) { SignInTab(); });
   on({"sign_upBtn", "sign_createBtn"}, [this](QWidget*) { SignUpTab(); });

@@ -121,6 +121,15 @@ void CMainWnd::RefreshTray() {
   if (!tray_) return;
   QString tip = tr("Quorvex") + QLatin1Char('\n') + ui_->VPNNotice->text();
   if (connected_) tip += QLatin1Char('\n') + ui_->selectBtn->text();
+  if (connected_ && control_->machine_tunnel_running()) {
+    // What the running tunnel carries, beside the switch that only decides the next connect.
+    QString state = tr("On now: every program's traffic goes through the VPN");
+    if (control_->machine_block_holds()) state += QLatin1Char('\n') + tr("Nothing leaves outside the VPN until you disconnect");
+    ui_->side_machineNotice->setText(state);
+    tip += QLatin1Char('\n') + state;
+  } else {
+    ui_->side_machineNotice->setText(tr("Every program, UDP and DNS too (needs quorvex-netd); from the next connect"));
+  }
   if (unreachable_shown_) tip += QLatin1Char('\n') + tr("The server seems unreachable");
   tray_->setToolTip(tip);
   tray_->setIcon(StateIcon(connected_, unreachable_shown_));
