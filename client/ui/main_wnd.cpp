@@ -81,8 +81,7 @@ CMainWnd::CMainWnd(MainWndOptions options)
           [this](int index) { ChooseLanguage(ui_->side_language->itemData(index).toString().toStdString()); });
   if (layoutDirection() == Qt::RightToLeft) MirrorPlacedControls();
   CreateFolders(dir_ + "cache");
-  machine_mode_ = ReadProfileValue(dir_ + kLocalSettingsName, kConfigSection, kMachineModeKey) == "1";
-  ui_->side_machineBtn->setChecked(machine_mode_);
+
 
   uv_ = std::make_unique<CUvLoopDriver>(uv_default_loop(), this);
   std::unique_ptr<CDesktopProxy> desktop = options.desktop ? std::move(options.desktop) : CreateDesktopProxy();
@@ -92,6 +91,9 @@ CMainWnd::CMainWnd(MainWndOptions options)
         QCoreApplication::postEvent(this, new CTaskResultEvent(UM_CONNECT_RESULT, std::move(result)));
       },
       std::move(desktop));
+  machine_mode_ = ReadProfileValue(dir_ + kLocalSettingsName, kConfigSection, kMachineModeKey) == "1";
+  ui_->side_machineBtn->setChecked(machine_mode_);
+  control_->SetMachineMode(machine_mode_);
   latency_ =
       std::make_unique<CLatencyTest>([this] { QCoreApplication::postEvent(this, new QEvent(UM_LATENCY_READY)); });
 

@@ -23,6 +23,7 @@
 #include "ping_mask.h"
 #include "server_list.h"
 #include "service/json_util.h"
+#include "service/local_settings.h"
 #include "single_instance.h"
 #include "start_up.h"
 #include "stop_signals.h"
@@ -419,6 +420,31 @@ class WindowTest : public QObject {
     QVERIFY(!window->server_unreachable());
     QVERIFY(Find(window, "unreachableNotice")->isHidden());
     QVERIFY(window->TrayToolTip().contains(QStringLiteral("Down 4.0 KiB/s")));
+  }
+
+  // The whole-machine switch is kept in local.cfg and comes back at the next start, reaches
+  // the connection control, and leaves the Global Mode setting alone.
+  void machineModeSwitchIsSavedAndRestored() {
+    OfflineWindow offline;
+    const std::string settings = offline.folder.Path() + quorvex::kLocalSettingsName;
+    for (const bool on : {true, false}) {
+      CMainWnd* window = offline.window.get();
+      auto* button = quorvex::test::Find<QAbstractButton>(window, QStringLiteral("side_machineBtn"));
+      QVERIFY(button != nullptr);
+      QCOMPARE(button->isChecked(), !on);
+      QVERIFY(Click(window, "side_machineBtn"));
+      QCOMPARE(window->machine_mode(), on);
+      QCOMPARE(window->control().machine_mode_on(), on);
+      QVERIFY(!window->global_mode_off());
+      QCOMPARE(quorvex::ReadProfileValue(settings, quorvex::kConfigSection, quorvex::kMachineModeKey),
+               std::string(on ? "1" : "0"));
+      offline.Open();
+      QCOMPARE(offline.window->machine_mode(), on);
+      QCOMPARE(offline.window->control().machine_mode_on(), on);
+      QCOMPARE(quorvex::test::Find<QAbstractButton>(offline.window.get(), QStringLiteral("side_machineBtn"))
+                   ->isChecked(),
+               on);
+    }
   }
 
   // Every control a user can act on, on every page, has an accessible name and description
