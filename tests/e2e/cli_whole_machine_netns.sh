@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# quorvex-cli connect --whole-machine end to end, in the namespaces of whole_machine_world.sh:
+# the demo subscription service runs inside the machine on loopback (which the mode leaves
+# out) and hands out the ss-server of the "server" namespace; quorvex-netd runs as root in
+# the machine, the client as an unprivileged user. Shown:
+# - connected, plain curl and a UDP round trip go by way of ss-server; status names the
+#   mode; the desktop proxy is left exactly as the user had it;
+# - a disconnect (SIGTERM) gives the network back: ip link/rule/route and nft read as before;
+# - with --block-when-down, kill -9 of the client leaves nothing getting out until
+#   quorvex-cli restore-proxy, which gives the network back.
+# usage: cli_whole_machine_netns.sh BUILD_OUT_FOLDER      Exit 77 (skip) without root or nft.
+set -uo pipefail
+out=$1
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in openssl gsettings privoxy; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+source "$here/whole_machine_world.sh"
+source "$here/../../scripts/lib/throwaway-ca.sh"
+
+# The client's installation folder, the user's own (it keeps local.cfg and its records there).
+app="$work/app"
+mkdir -p "$app" "$work/home" "$work/config"
+for file in quorvex-cli liblinks.so libsysproxy.so libsysproxy-stop.so bak.pac; do cp "$out/$file" "$app/"; done
+make_throwaway_ca "$work"
+chmod 644 "$work/ca.pem"
+chown -R $user:$user "$app" "$work/home" "$work/config"
+
+"${inm[@]}" "$out/quorvex-demo-service" --cert "$work/server.pem" --key "$work/server.key" --port-file "$work/port" \
+  --ss-server "10.200.2.2:8388:aes-256-cfb:wm-secret" >"$work/service.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+[ -s "$work/port" ] || { fail "the demo service did not start"; cat "$work/service.log"; exit 1; }
+client_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+  GSETTINGS_BACKEND=keyfile QUORVEX_CA_BUNDLE="$work/ca.pem"
+  QUORVEX_BOOTSTRAP_URL="https://127.0.0.1:$(cat "$work/port")/update/main.dat"
+  QUORVEX_HTTP_PROXY_PORT=18810 QUORVEX_NETD_SOCKET="$work/netd.sock")
+cli=("${asuser[@]}" "${client_env[@]}" "$app/quorvex-cli")
+
+snapshot before
+start_helper
+printf 'demo-premium-1\n' >"$work/password"
+chmod 644 "$work/password"
+"${cli[@]}" signin premium@demo.quorvex.test --password-file "$work/password" >"$work/signin.log" 2>&1 ||
+  { fail "sign-in failed"; cat "$work/signin.log"; }
+# The user's own desktop proxy, to be found untouched.
+"${asuser[@]}" "${client_env[@]}" gsettings set org.gnome.system.proxy mode manual
+"${asuser[@]}" "${client_env[@]}" gsettings set org.gnome.system.proxy.http host proxy.corp.example
+desktop() { "${asuser[@]}" "${client_env[@]}" gsettings list-recursively org.gnome.system.proxy | sort; }
+desktop >"$work/desktop.before"
+
+connects=0
+connect() {  # connect [OPTION...]: quorvex-cli connect 101 in the background, until "connected"
+  connects=$((connects + 1))
+  log="$work/connect.$connects.log"
+  "${cli[@]}" connect 101 "$@" >"$log" 2>&1 &
+  client=$!
+  pids+=($client)
+  for _ in $(seq 300); do grep -q "^connected\|^disconnected" "$log" && break; kill -0 $client 2>/dev/null || break; sleep 0.05; done
+  grep -q "^connected" "$log" || { fail "quorvex-cli connect $* did not connect"; cat "$log"; }
+}
+
+connect --whole-machine
+grep -q "Whole-machine mode (every program)" "$log" || fail "connect does not name the mode"
+seen=$(fetch cli-through-tunnel)
+[ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"
+seen=$(udp_round_trip cli-udp-through-tunnel)
+[ "$seen" = "10.200.2.2" ] || fail "a UDP round trip did not go by way of ss-server (echo saw '$seen')"
+status=$("${cli[@]}" status 2>&1)
+echo "$status" | grep -q "connected, ss server 101, Whole-machine mode (every program)" || fail "status: $status"
+echo "$status" | grep -q "kill switch:   off" || fail "status does not say the kill switch is off: $status"
+desktop >"$work/desktop.during"
+diff -u "$work/desktop.before" "$work/desktop.during" || fail "the desktop proxy was changed in whole-machine mode"
+kill -TERM $client; wait $client 2>/dev/null
+grep -q "^disconnected" "$log" || { fail "the client did not disconnect"; cat "$log"; }
+same_as_before after-disconnect "after quorvex-cli disconnected"
+[ "$(fetch cli-direct-after)" = "10.200.1.2" ] || fail "not direct again after the disconnect"
+
+connect --whole-machine --block-when-down
+"${cli[@]}" status 2>&1 | grep -q "kill switch:   on" || fail "status does not say the kill switch holds"
+kill -9 $client; wait $client 2>/dev/null
+[ -z "$(fetch cli-while-blocked)" ] || fail "a request left the machine after kill -9 with the kill switch on"
+restore=$("${cli[@]}" restore-proxy 2>&1) || fail "restore-proxy failed: $restore"
+echo "$restore" | grep -q "network is given back" || fail "restore-proxy did not give the network back: $restore"
+same_as_before after-restore "after quorvex-cli restore-proxy"
+[ "$(fetch cli-direct-after-restore)" = "10.200.1.2" ] || fail "not direct again after restore-proxy"
+desktop >"$work/desktop.after"
+diff -u "$work/desktop.before" "$work/desktop.after" || fail "the desktop proxy differs after the test"
+
+if [ "$failures" -gt 0 ]; then
+  echo "--- connect logs"; cat "$work"/connect.*.log; echo "--- helper logs"; cat "$work"/netd.*.log
+  echo "--- web log"; cat "$work/web.log"
+  exit 1
+fi
+echo "quorvex-cli whole-machine mode: all checks passed"

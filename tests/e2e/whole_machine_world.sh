@@ -1,0 +1,115 @@
+# Sourced by the whole-machine end-to-end scripts: the network namespaces and their peers,
+# made here and removed at exit (nothing outside them is touched). "machine" (M) has its
+# default route into "internet" (I), which holds a web server on 10.200.9.9:8080 (log
+# "$work/web.log") and a UDP echo service on 10.200.9.9:53 ("$work/udp.log"); "server" (S)
+# runs Debian's ss-server on 10.200.2.2:8388 (aes-256-cfb, "wm-secret"), reached from the
+# machine through "internet" too, so the web server's log shows whether a request came
+# from the machine (10.200.1.2) or by way of ss-server (10.200.2.2).
+# Before sourcing: nothing. After: $work, $M/$I/$S, inm and asuser (command prefixes),
+# pids (killed at exit), fail/failures, wait_for, snapshot, same_as_before, fetch,
+# udp_round_trip, start_helper (quorvex-netd from $out, allowing $user; socket
+# "$work/netd.sock"). Exits 77 (skip) without root, nft or a TUN device.
+[ "$(id -u)" -eq 0 ] || { echo "skip: needs root (network namespaces)"; exit 77; }
+for tool in nft ip ss-server curl python3 /usr/bin/python3 setpriv; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+[ -e /dev/net/tun ] || { echo "skip: no /dev/net/tun"; exit 77; }
+
+id=$$
+M=qvm-$id I=qvi-$id S=qvs-$id
+work=$(mktemp -d /tmp/quorvex-wm-XXXXXX)
+chmod 755 "$work"
+pids=()
+failures=0
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  ip netns del "$M" 2>/dev/null; ip netns del "$I" 2>/dev/null; ip netns del "$S" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Command prefixes (arrays, not functions: a background function would be a subshell whose
+# pid is not the program's).
+inm=(ip netns exec "$M")
+# The unprivileged user of the machine (the user side and the engine run as this user).
+user=65534
+asuser=(ip netns exec "$M" setpriv --reuid=$user --regid=$user --clear-groups)
+
+ip netns add "$M" && ip netns add "$I" && ip netns add "$S" || { echo "skip: ip netns add failed"; exit 77; }
+for ns in "$M" "$I" "$S"; do ip -n "$ns" link set lo up; done
+ip link add m0 netns "$M" type veth peer name i0 netns "$I"
+ip link add s0 netns "$S" type veth peer name i1 netns "$I"
+ip -n "$M" link set m0 addrgenmode none
+ip -n "$M" addr add 10.200.1.2/24 dev m0
+ip -n "$M" addr add fd00:200:1::2/64 dev m0 nodad
+ip -n "$I" addr add 10.200.1.1/24 dev i0
+ip -n "$I" addr add fd00:200:1::1/64 dev i0 nodad
+ip -n "$S" addr add 10.200.2.2/24 dev s0
+ip -n "$I" addr add 10.200.2.1/24 dev i1
+ip -n "$I" addr add 10.200.9.9/32 dev lo
+for link in "$M m0" "$I i0" "$I i1" "$S s0"; do set -- $link; ip -n "$1" link set "$2" up; done
+ip -n "$M" route add default via 10.200.1.1
+ip -n "$S" route add default via 10.200.2.1
+ip netns exec "$I" sysctl -qw net.ipv4.ip_forward=1
+
+wait_for() {  # wait_for FILE TEXT: bounded (5 s)
+  for _ in $(seq 50); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+# The web server: one log line per request with the client's address.
+ip netns exec "$I" python3 -u -m http.server 8080 --bind :: --directory "$work" >"$work/web.log" 2>&1 &
+pids+=($!)
+echo "page" >"$work/index.html"
+# A UDP echo service on the DNS port: it logs each sender's address and the datagram.
+ip netns exec "$I" python3 -u -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("10.200.9.9", 53)); print("echo ready")
+while True:
+    data, peer = s.recvfrom(2048); print(peer[0], data.decode(errors="replace")); s.sendto(data, peer)' >"$work/udp.log" 2>&1 &
+pids+=($!)
+wait_for "$work/udp.log" "echo ready" || fail "the UDP echo service did not start"
+printf '{"server":"10.200.2.2","server_port":8388,"password":"wm-secret","method":"aes-256-cfb","timeout":60}' >"$work/ss.json"
+ip netns exec "$S" ss-server -c "$work/ss.json" -u >/dev/null 2>&1 &
+pids+=($!)
+wait_for "$work/web.log" "Serving HTTP" || fail "the web server did not start"
+printf 'wm-secret' >"$work/pw"
+chmod 644 "$work/pw"
+
+snapshot() {
+  { "${inm[@]}" ip -o link | sed 's/ qlen [0-9]*//'; "${inm[@]}" ip rule; "${inm[@]}" ip route show table all;
+    "${inm[@]}" nft list ruleset; } >"$work/$1"
+}
+same_as_before() {  # the helper gives the network back as soon as it sees the client gone: wait for it (bounded)
+  for _ in $(seq 30); do
+    snapshot "$1"
+    diff -u "$work/before" "$work/$1" >"$work/$1.diff" && return 0
+    sleep 0.1
+  done
+  fail "$2: the network differs from before"
+  cat "$work/$1.diff"
+}
+fetch() {  # fetch MARKER [HOST]: plain curl, no proxy; then the address the web server saw for it
+  "${inm[@]}" env -u http_proxy -u HTTP_PROXY curl -s -m 5 -o /dev/null "http://${2:-10.200.9.9}:8080/$1" >/dev/null 2>&1
+  sleep 0.1
+  grep "GET /$1 " "$work/web.log" | awk '{print $1}' | sed 's/^::ffff://' | head -1
+}
+helper_starts=0
+udp_round_trip() {  # udp_round_trip MARKER: prints the address the echo service saw, once the reply came
+  "${inm[@]}" python3 -c 'import socket,sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(3)
+try:
+    s.sendto(sys.argv[1].encode(), ("10.200.9.9", 53))
+    data, _ = s.recvfrom(2048)
+except OSError:
+    sys.exit(1)
+sys.exit(0 if data == sys.argv[1].encode() else 1)' "$1" || return
+  grep " $1\$" "$work/udp.log" | awk '{print $1}' | head -1
+}
+start_helper() {  # it listens once it has removed what an earlier run left
+  helper_starts=$((helper_starts + 1))
+  "${inm[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-netd" --allow-uid $user \
+    >"$work/netd.$helper_starts.log" 2>&1 &
+  helper=$!
+  pids+=($helper)
+  wait_for "$work/netd.$helper_starts.log" "listening" || fail "the helper did not start"
+}
