@@ -257,6 +257,40 @@ TEST_F(ConnectFlow, DesktopThatCannotBeSwitchedEndsTheConnect) {
   }
 }
 
+// Whole-machine mode that cannot be had (no helper running; a VMess server, which has no UDP
+// gateway) ends the connect with the reason, the desktop as it was, nothing running and
+// nothing reported against the server.
+TEST_F(ConnectFlow, WholeMachineModeThatCannotBeHadLeavesNothingRunning) {
+  test::TempFolder no_helper("no-netd");
+  test::ScopedEnv socket("QUORVEX_NETD_SOCKET", no_helper.Path() + "netd.sock");
+  const struct {
+    const char* server;
+    const char* said;
+  } cases[] = {
+      {"101", "Whole-machine mode could not be switched on: quorvex-netd does not answer on "},
+      {"221", "Whole-machine mode needs a Shadowsocks server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    ClientInstall install(world_);
+    test::SetUsersOwnProxy();
+    const std::string before = test::DesktopProxyDump();
+    ASSERT_TRUE(install.SignIn());
+    std::string output;
+    EXPECT_EQ(install.Cli(std::string("connect ") + c.server + " --whole-machine", &output), 1) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
+    EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+    EXPECT_FALSE(test::PortOpen(kCoreSocksPort));
+    EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
+    EXPECT_FALSE(FileExists(install.dir() + "proxy-saved.json"));
+    EXPECT_EQ(test::DesktopProxyDump(), before);
+    // The next connect may take the tunnel: the lock went with the failure.
+    EXPECT_EQ(install.Cli("status", &output), 0);
+    EXPECT_NE(output.find("connection:    not connected"), std::string::npos) << output;
+  }
+}
+
 // Outcomes of an in-process connection control, in the order its worker posts them.
 class Outcomes {
  public:
