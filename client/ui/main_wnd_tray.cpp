@@ -118,18 +118,21 @@ QString CMainWnd::TrayToolTip() const { return tray_ ? tray_->toolTip() : QStrin
 void CMainWnd::RefreshTray() {
   // The title stands in for the tray's tooltip; the rate joins it on the next tick.
   if (!has_tray_) setWindowTitle(tr("Quorvex") + QStringLiteral(" — ") + ui_->VPNNotice->text());
+  // What a running tunnel carries in whole-machine mode, beside the switch that only decides
+  // the next connect.
+  const bool machine = connected_ && control_->machine_tunnel_running();
+  QString machine_state;
+  if (machine) {
+    machine_state = tr("On now: every program's traffic goes through the VPN");
+    if (control_->machine_block_holds())
+      machine_state += QLatin1Char('\n') + tr("Nothing leaves outside the VPN until you disconnect");
+  }
+  ui_->side_machineNotice->setText(
+      machine ? machine_state : tr("Every program, UDP and DNS too (needs quorvex-netd); from the next connect"));
   if (!tray_) return;
   QString tip = tr("Quorvex") + QLatin1Char('\n') + ui_->VPNNotice->text();
   if (connected_) tip += QLatin1Char('\n') + ui_->selectBtn->text();
-  if (connected_ && control_->machine_tunnel_running()) {
-    // What the running tunnel carries, beside the switch that only decides the next connect.
-    QString state = tr("On now: every program's traffic goes through the VPN");
-    if (control_->machine_block_holds()) state += QLatin1Char('\n') + tr("Nothing leaves outside the VPN until you disconnect");
-    ui_->side_machineNotice->setText(state);
-    tip += QLatin1Char('\n') + state;
-  } else {
-    ui_->side_machineNotice->setText(tr("Every program, UDP and DNS too (needs quorvex-netd); from the next connect"));
-  }
+  if (machine) tip += QLatin1Char('\n') + machine_state;
   if (unreachable_shown_) tip += QLatin1Char('\n') + tr("The server seems unreachable");
   tray_->setToolTip(tip);
   tray_->setIcon(StateIcon(connected_, unreachable_shown_));
