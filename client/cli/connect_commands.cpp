@@ -162,13 +162,7 @@ int RunUntilStopped(const sigset_t& signals, bool engine_counters, const std::st
                 Amount(static_cast<uint32_t>(down - last_down) / double(kRateIntervalSeconds)).c_str(),
                 Amount(up).c_str(), Amount(down).c_str());
     std::fflush(stdout);
-    // For quorvex-cli status in another terminal.
-    ConnectionRecord record;
-    if (ReadLiveConnectionRecord(dir, record) && record.pid == static_cast<int>(::getpid())) {
-      record.traffic_up = up;
-      record.traffic_down = down;
-      WriteConnectionRecord(dir, record);
-    }
+    UpdateRecordTraffic(dir, up, down);  // for quorvex-cli status in another terminal
     last_up = up;
     last_down = down;
   }

@@ -60,6 +60,14 @@ bool ReadLiveConnectionRecord(const std::string& program_dir, ConnectionRecord& 
 
 void RemoveConnectionRecord(const std::string& program_dir) { DeleteFileAt(RecordPath(program_dir)); }
 
+void UpdateRecordTraffic(const std::string& program_dir, uint64_t up, uint64_t down) {
+  ConnectionRecord record;
+  if (!ReadLiveConnectionRecord(program_dir, record) || record.pid != static_cast<int>(getpid())) return;
+  record.traffic_up = up;
+  record.traffic_down = down;
+  WriteConnectionRecord(program_dir, record);
+}
+
 std::string ModeText(bool global_mode) {
   return global_mode ? "Global Mode (all traffic)" : "PAC mode (bak.pac decides)";
 }

@@ -34,6 +34,9 @@ bool WriteConnectionRecord(const std::string& program_dir, const ConnectionRecor
 // False when there is no record or its process no longer runs (a stale record is removed).
 bool ReadLiveConnectionRecord(const std::string& program_dir, ConnectionRecord& record);
 void RemoveConnectionRecord(const std::string& program_dir);
+// Writes the traffic so far into this process's own live record (for `status` in another
+// process); nothing when the record is another's or missing.
+void UpdateRecordTraffic(const std::string& program_dir, uint64_t up, uint64_t down);
 // "Global Mode (all traffic)" or "PAC mode (bak.pac decides)".
 std::string ModeText(bool global_mode);
 // The record's mode: one of the above or kMachineModeText.

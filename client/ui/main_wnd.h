@@ -64,6 +64,8 @@ inline constexpr int kAdvertPeriodMs = 5000;
 inline constexpr int kCountdownPeriodMs = 1000;
 inline constexpr int kCountdownSeconds = 60;
 inline constexpr int kUnreachableSeconds = 10;
+// Every this many one-second traffic ticks the totals go into the connection record.
+inline constexpr int kRecordTrafficTicks = 5;
 // The tray menu's command ids.
 inline constexpr int kTrayShowCommand = 101;
 inline constexpr int kTrayExitCommand = 100;
@@ -243,6 +245,7 @@ class CMainWnd : public QWidget {
   int list_tab_ = 1;
   bool global_mode_off_ = false;
   bool machine_mode_ = false;  // saved in local.cfg
+  int traffic_ticks_ = 0;
   int popup_return_page_ = -1;
   int advert_index_ = 0;
   bool update_pending_ = false;

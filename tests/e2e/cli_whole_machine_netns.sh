@@ -4,7 +4,7 @@
 # out) and hands out the ss-server of the "server" namespace; quorvex-netd runs as root in
 # the machine, the client as an unprivileged user. Shown:
 # - connected, plain curl and a UDP round trip go by way of ss-server; status names the
-#   mode; the desktop proxy is left exactly as the user had it;
+#   mode and the traffic; the desktop proxy is left exactly as the user had it;
 # - a disconnect (SIGTERM) gives the network back: ip link/rule/route and nft read as before;
 # - with --block-when-down, kill -9 of the client leaves nothing getting out until
 #   quorvex-cli restore-proxy, which gives the network back.
@@ -69,6 +69,9 @@ seen=$(udp_round_trip cli-udp-through-tunnel)
 status=$("${cli[@]}" status 2>&1)
 echo "$status" | grep -q "connected, ss server 101, Whole-machine mode (every program)" || fail "status: $status"
 echo "$status" | grep -q "kill switch:   off" || fail "status does not say the kill switch is off: $status"
+# The traffic, as the connected client writes it into its record every few seconds.
+for _ in $(seq 50); do status=$("${cli[@]}" status 2>&1); [[ $status == *"traffic:       up "* ]] && break; sleep 0.1; done
+[[ $status == *"traffic:       up "* ]] || fail "status does not show the traffic: $status"
 desktop >"$work/desktop.during"
 diff -u "$work/desktop.before" "$work/desktop.during" || fail "the desktop proxy was changed in whole-machine mode"
 kill -TERM $client; wait $client 2>/dev/null
