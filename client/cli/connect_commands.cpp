@@ -149,7 +149,7 @@ void BlockStopSignals(sigset_t& signals) {
 
 // Waits for SIGINT, SIGTERM, SIGHUP or SIGQUIT (returned), printing the traffic every few
 // seconds while the engine relays.
-int RunUntilStopped(const sigset_t& signals, bool engine_counters, const std::string& dir) {
+int RunUntilStopped(const sigset_t& signals, bool engine_counters, CConnectionControl& control) {
   uint32_t last_up = bound::GetUploadTraffic(), last_down = bound::GetDownloadTraffic();
   for (;;) {
     timespec interval{kRateIntervalSeconds, 0};
@@ -162,7 +162,7 @@ int RunUntilStopped(const sigset_t& signals, bool engine_counters, const std::st
                 Amount(static_cast<uint32_t>(down - last_down) / double(kRateIntervalSeconds)).c_str(),
                 Amount(up).c_str(), Amount(down).c_str());
     std::fflush(stdout);
-    UpdateRecordTraffic(dir, up, down);  // for quorvex-cli status in another terminal
+    control.RecordTraffic(up, down);  // for quorvex-cli status in another terminal
     last_up = up;
     last_down = down;
   }
@@ -234,7 +234,7 @@ int RunConnectCommand(int argc, char** argv) {
 
   const bool counters = record.protocol == "ss";
   int status = kExitSuccess;
-  int stop_signal = RunUntilStopped(signals, counters, dir);
+  int stop_signal = RunUntilStopped(signals, counters, control);
   std::printf("Disconnecting...\n");
   std::fflush(stdout);
   control.StartConnectWorker(kActionDisconnect, server_id);
@@ -249,7 +249,7 @@ int RunConnectCommand(int argc, char** argv) {
     if (control.tunnel_up() && !leaving) {
       std::printf("The tunnel stays up until quorvex-cli ends; press Ctrl-C again to end it.\n");
       std::fflush(stdout);
-      stop_signal = RunUntilStopped(signals, counters, dir);
+      stop_signal = RunUntilStopped(signals, counters, control);
     }
   }
   // Every retry puts the user's settings back or says why not; only Ctrl-\ (SIGQUIT) gives
@@ -260,7 +260,7 @@ int RunConnectCommand(int argc, char** argv) {
     std::printf("%s\nPress Ctrl-C to try again, or Ctrl-\\ to end anyway and leave the desktop proxy as it is.\n",
                 kDesktopRestoreFailedText);
     std::fflush(stdout);
-    stop_signal = RunUntilStopped(signals, counters, dir);
+    stop_signal = RunUntilStopped(signals, counters, control);
   }
   control.WaitForWorkers();
   std::printf("disconnected\nDesktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());

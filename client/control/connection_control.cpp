@@ -66,6 +66,7 @@ void CConnectionControl::SetGlobalMode(bool on) {
     }
     if (protocol.empty()) return;
     if (!bound::ChangeSystemProxy(mode_off)) return Post(kLocalFailure, kModeSwitchFailedText);
+    std::lock_guard<std::mutex> record_guard(record_lock_);
     ConnectionRecord record;
     if (ReadLiveConnectionRecord(program_dir_, record) && record.pid == getpid()) {
       record.global_mode = mode_off == 0;
@@ -134,6 +135,12 @@ CConnectionControl::Snapshot CConnectionControl::TakeSnapshot(int action, const 
   snapshot.machine_mode = machine_mode_;
   snapshot.machine_options = machine_options_;
   return snapshot;
+}
+
+void CConnectionControl::RecordTraffic(uint64_t up, uint64_t down) {
+  std::lock_guard<std::mutex> record_guard(record_lock_);
+  if (current_protocol().empty()) return;
+  UpdateRecordTraffic(program_dir_, up, down);
 }
 
 void CConnectionControl::WaitForWorkers() { worker_.WaitIdle(); }
@@ -221,9 +228,10 @@ void CConnectionControl::BringUp(const CConnectParams& params, const Snapshot& s
   }
   record.http_port = HttpProxyPort();
   record.socks_port = params.ctype == "ss" ? bound::GetLocalSocksServicePort() : kCoreSocksPort;
-  if (!WriteConnectionRecord(program_dir_, record))
-    DebugOutput("the connection record could not be written beside " + program_dir_ + "\n");
   {
+    std::lock_guard<std::mutex> record_guard(record_lock_);
+    if (!WriteConnectionRecord(program_dir_, record))
+      DebugOutput("the connection record could not be written beside " + program_dir_ + "\n");
     std::lock_guard<std::mutex> guard(state_lock_);
     current_protocol_ = params.ctype;
     machine_running_ = machine_.running();
@@ -286,6 +294,7 @@ TeardownResult CConnectionControl::StopTunnel(bool drop_saved_settings) {
   // The machine's traffic stops going to the engine before the engine goes away.
   machine_.Stop();
   StopTunnelProcesses(protocol, program_dir_);
+  std::lock_guard<std::mutex> record_guard(record_lock_);
   RemoveConnectionRecord(program_dir_);
   {
     std::lock_guard<std::mutex> guard(state_lock_);

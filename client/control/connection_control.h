@@ -97,6 +97,9 @@ class CConnectionControl {
   // queued jobs. With `drop_saved_settings` a restore that fails gives the saved settings up
   // and stops everything anyway (the user chose so).
   TeardownResult LocalTeardown(bool drop_saved_settings = false);
+  // Writes the traffic so far into this client's connection record while its tunnel is up
+  // (for `status` in another process); never after a teardown removed the record.
+  void RecordTraffic(uint64_t up, uint64_t down);
   // Blocks until no job runs or waits.
   void WaitForWorkers();
   // True while a job runs or waits.
@@ -132,6 +135,7 @@ class CConnectionControl {
   CTunnelLock lock_;  // used on the worker thread only
   CMachineTunnel machine_;  // used on the worker thread only
 
+  std::mutex record_lock_;  // the record's removal against a traffic update from another thread
   mutable std::mutex state_lock_;
   bool connected_ = false;
   std::string selected_node_key_;

@@ -166,7 +166,7 @@ void CMainWnd::TrafficTick() {
     ui_->unreachableBtn->hide();
   }
   // For quorvex-cli status, now and then: the record is a file.
-  if (++traffic_ticks_ % kRecordTrafficTicks == 0) UpdateRecordTraffic(dir_, now.up, now.down);
+  if (++traffic_ticks_ % kRecordTrafficTicks == 0) control_->RecordTraffic(now.up, now.down);
   RefreshTray();
   const QString rates = tr("Up %1  Down %2").arg(i18n::LeftToRightPiece(Rate(up)), i18n::LeftToRightPiece(Rate(down)));
   if (tray_) tray_->setToolTip(tray_->toolTip() + QLatin1Char('\n') + rates);
