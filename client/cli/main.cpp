@@ -6,6 +6,7 @@
 #include "account_commands.h"
 #include "cli_command.h"
 #include "connect_commands.h"
+#include "quorvex_version.h"
 
 namespace {
 const CliCommand kCommands[] = {
@@ -41,6 +42,7 @@ const CliCommand kCommands[] = {
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: quorvex-cli COMMAND [options]\n"
+               "       quorvex-cli --version\n"
                "Output is always English, for scripts that read it (the window client shows the user's language).\n"
                "\ncommands:\n");
   for (const CliCommand& command : kCommands) std::fprintf(stderr, "  %s\n", command.usage);
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintUsage();
     return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quorvex-cli %s\n", QUORVEX_VERSION);
+    return 0;
   }
   for (const CliCommand& command : kCommands) {
     if (std::strcmp(argv[1], command.name) != 0) continue;

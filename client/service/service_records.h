@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "quorvex_version.h"
+
 namespace quorvex {
 
-inline constexpr char kClientVersion[] = "2.0.2";
+// The version field of every request: the release of this build.
+inline constexpr char kClientVersion[] = QUORVEX_VERSION;
 
 // Allocated by a worker, owned by whoever handles it.
 struct TaskResult {

@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "head_ui.h"
 #include "language.h"
+#include "quorvex_version.h"
 #include "ui_main.h"
 #include "ui_privacypolicy.h"
 #include "ui_termsofservice.h"
@@ -53,6 +54,7 @@ MainLayout BuildMainLayout(QWidget* window) {
   terms.setupUi(form.termsText);
   privacy.setupUi(form.privacyText);
   ApplyLayoutMarks(window);
+  form.aboutVersion->setText(QStringLiteral("V " QUORVEX_VERSION));
   form.side_headerBtn->SetProgramDir(ExecutableDir());
   // Search results stack from the top however few they are.
   form.node_searchLayout->setAlignment(Qt::AlignTop);

@@ -20,6 +20,7 @@
 #include "head_ui.h"
 #include "main_layout.h"
 #include "main_wnd.h"
+#include "quorvex_version.h"
 #include "ping_mask.h"
 #include "server_list.h"
 #include "service/json_util.h"
@@ -363,6 +364,8 @@ class WindowTest : public QObject {
     QCOMPARE(PageOf(window), quorvex::ui::kPageSign);
     QVERIFY(Click(window, "SideEdgeBtn"));
     QVERIFY(Click(window, "side_about"));
+    // The about page names the release of the build, the one quorvex-cli --version prints.
+    QCOMPARE(TextOf(window, "aboutVersion"), QStringLiteral("V " QUORVEX_VERSION));
     QVERIFY(Click(window, "privacypolicy"));
     QCOMPARE(PageOf(window), quorvex::ui::kPagePrivacy);
     // The page shows its own text, filling the page below its title.
