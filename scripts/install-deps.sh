@@ -37,6 +37,9 @@ packages=(
   # whole-machine mode: quorvex-netd feeds its rules to nft; the test runs the user side
   # as another user with setpriv (util-linux)
   nftables util-linux
+  # the Debian package (scripts/package.sh and its test): CPack's DEB generator runs
+  # dpkg-shlibdeps (dpkg-dev); lintian and appstreamcli (appstream) check the package
+  dpkg-dev lintian appstream
 )
 
 missing=()
