@@ -82,9 +82,12 @@ install(FILES ${deb_source}/copyright ${deb_build}/doc/changelog.gz DESTINATION 
 install(FILES ${deb_source}/lintian-overrides DESTINATION share/lintian/overrides RENAME quorvex
   COMPONENT deb EXCLUDE_FROM_ALL)
 
-# Everything the package holds, built: scripts/package.sh builds this and not the tests.
+# What an installation holds, built without the tests: installed_programs for a folder
+# (scripts/demo.sh), deb_content for the package (scripts/package.sh).
+add_custom_target(installed_programs)
+add_dependencies(installed_programs quorvex quorvex-cli quorvex-update links sysproxy sysproxy-stop quorlink)
 add_custom_target(deb_content)
-add_dependencies(deb_content quorvex quorvex-cli quorvex-update links sysproxy sysproxy-stop quorlink deb_files)
+add_dependencies(deb_content installed_programs deb_files)
 # CPack installs what is built; it does not build the tests first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
@@ -109,8 +112,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs it runs: privoxy (the local HTTP proxy), v2ray (the VMess core); and what it
 # reads: the font, GNOME's proxy settings schema.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "privoxy, v2ray, fonts-roboto-unhinted, gsettings-desktop-schemas")
-# Debian's GNOME shows tray icons only with this extension.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-shell-extension-appindicator")
+# Debian's GNOME shows tray icons only with this extension. Suggested, not recommended: it
+# depends on GNOME Shell, which apt would otherwise pull onto every other desktop too.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Our own maintainer scripts: CPack would otherwise run ldconfig for the libraries below
 # /usr/lib, which are private here.
