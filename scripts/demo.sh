@@ -8,6 +8,11 @@
 # The desktop proxy settings used here are a private GSettings keyfile (GSETTINGS_BACKEND=
 # keyfile under a throw-away XDG_CONFIG_HOME), so your own desktop is never touched.
 # Everything it starts, it stops.
+#
+# The demo service publishes the installed files as the current release, so the client opens
+# without an update prompt. QUORVEX_DEMO_UPDATE=1 publishes a release with one changed file
+# (bak.pac) instead: the client offers the update, the updater fetches the file and starts the
+# client again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,12 +20,21 @@ scripts/install-deps.sh
 build=${QUORVEX_BUILD_DIR:-build}
 echo "== building"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target installed_programs quorvex-demo-service >/dev/null
 
 work=$(mktemp -d)
 pids=()
+# Programs of the demo's own installation that run outside this script's children: the
+# updater and the client it starts again (in a session of their own).
+installed_pids() {
+  local process
+  for process in /proc/[0-9]*; do
+    case "$(readlink "$process/exe" 2>/dev/null)" in "$work/app/"*) echo "${process#/proc/}" ;; esac
+  done
+}
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in $(installed_pids); do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -65,7 +79,18 @@ pids+=($!)
 start_vmess_server "$work"
 pids+=("$vmess_pid")
 
+echo "== the client, installed into a folder of its own"
+cmake --install "$build" --prefix "$work/app" >/dev/null
+ls "$work/app" "$work/app/quorproxy" | sed 's/^/  /'
+# The current release as the service lists it: the files just installed, so nothing differs.
+cp -a "$work/app" "$work/release"
+if [ -n "${QUORVEX_DEMO_UPDATE:-}" ]; then
+  printf '// demo release %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >>"$work/release/bak.pac"
+  echo "the current release differs from the installed one in bak.pac (QUORVEX_DEMO_UPDATE)"
+fi
+
 "$build/out/quorvex-demo-service" --cert "$work/server.pem" --key "$work/server.key" --port-file "$work/port" \
+  --update-dir "$work/release" \
   --ss-server "127.0.0.1:$ss_port:aes-256-cfb:$ss_password" --vmess-server "127.0.0.1:$vmess_port:$vmess_id" \
   >"$work/service.log" 2>&1 &
 pids+=($!)
@@ -75,17 +100,15 @@ wait_port "$web_port" && wait_port "$tls_port" && wait_port "$ss_port" && wait_p
 echo "subscription service https://127.0.0.1:$service_port, ss-server 127.0.0.1:$ss_port (aes-256-cfb),"
 echo "v2ray VMess server 127.0.0.1:$vmess_port, web site http://127.0.0.1:$web_port and https://127.0.0.1:$tls_port"
 
-echo "== the client, installed into a folder of its own"
-cmake --install "$build" --prefix "$work/app" >/dev/null
-ls "$work/app" "$work/app/quorproxy" | sed 's/^/  /'
-
 export QUORVEX_CA_BUNDLE="$work/ca.pem"
 export QUORVEX_BOOTSTRAP_URL="https://127.0.0.1:$service_port/update/main.dat"
 export QUORVEX_HTTP_PROXY_PORT=${QUORVEX_HTTP_PROXY_PORT:-1881}
 export QUORVEX_TUNNEL_TEST_URL="https://127.0.0.1:$tls_port/robots.txt"
 export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config"
+# The updater's staging folder and log, and anything else per user, stay in the demo too.
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 unset DBUS_SESSION_BUS_ADDRESS  # the throw-away account's password is sealed in local.cfg
-mkdir -p "$XDG_CONFIG_HOME"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 # The user's own proxy before connecting, to be seen restored after.
 gsettings set org.gnome.system.proxy mode manual
 gsettings set org.gnome.system.proxy.http host proxy.corp.example
@@ -108,16 +131,45 @@ browse() {
 }
 cli() { echo "\$ quorvex-cli $*"; "$work/app/quorvex-cli" "$@"; }
 
+# Waits until no program of the demo's installation runs any more (the updater, and the
+# client it started again, outlive the client this script started).
+wait_installed_programs() {
+  while [ -n "$(installed_pids)" ]; do sleep 0.5; done
+}
+
 printf 'demo-premium-1\n' > "$work/password"
 cli signin premium@demo.quorvex.test --password-file "$work/password"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${QUORVEX_DEMO_CLI:-}" ]; then
   echo "== the window client (the saved account signs it in; switch the VPN on with the big button)"
+  if [ -n "${QUORVEX_DEMO_UPDATE:-}" ]; then
+    echo "   it offers the update first: accept it, the updater fetches bak.pac and starts the client again"
+  fi
   echo "   while it is on, try: curl -x http://127.0.0.1:$QUORVEX_HTTP_PROXY_PORT http://127.0.0.1:$web_port/"
   echo "   end it with \"Exit Quorvex\" in its tray menu (closing the window only hides it)"
   "$work/app/quorvex"
+  wait_installed_programs
   echo "desktop proxy after: $(desktop_proxy)"
   exit 0
+fi
+
+cli check-update
+if [ -n "${QUORVEX_DEMO_UPDATE:-}" ]; then
+  echo "== the update, as the window client hands it over (its windows drawn offscreen here)"
+  echo "\$ quorvex-update"
+  # Qt's notes about the offscreen platform go to a log; it is shown if the update fails.
+  QT_QPA_PLATFORM=offscreen "$work/app/quorvex-update" 2>"$work/update.log"
+  # The updater has started the client again; it is ended as a desktop session would (SIGTERM).
+  restarted=$(installed_pids)
+  if [ -z "$restarted" ]; then
+    echo "the updater did not start the client again; its messages:" >&2
+    cat "$work/update.log" >&2
+    exit 1
+  fi
+  echo "  the client was started again (pid $restarted); ending it"
+  kill -TERM $restarted
+  wait_installed_programs
+  cli check-update
 fi
 
 for server in 101 221; do
