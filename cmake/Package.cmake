@@ -3,7 +3,8 @@
 # component "deb", which a plain install leaves out:
 #   /usr/lib/quorvex/         the same files as the folder: the programs find their engine,
 #                             system-proxy libraries, "bak.pac", "font/" and "quorproxy/"
-#                             beside their real executable (/proc/self/exe)
+#                             beside their real executable (/proc/self/exe); and the marker
+#                             "package-installation"
 #   /usr/bin/                 quorvex and quorvex-cli, as links to their real executables
 #   /usr/share/...            desktop entry, hicolor icons, AppStream metainfo, manual pages,
 #                             bash completion, copyright and changelog
@@ -22,6 +23,9 @@ install(TARGETS quorvex quorvex-cli quorvex-update RUNTIME DESTINATION ${deb_pro
 install(TARGETS links sysproxy sysproxy-stop LIBRARY DESTINATION ${deb_program_dir} COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS quorlink RUNTIME DESTINATION ${deb_program_dir}/quorproxy COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/sysproxy/bak.pac DESTINATION ${deb_program_dir} COMPONENT deb EXCLUDE_FROM_ALL)
+# The one file a folder installation lacks: it tells the programs to keep each user's files in
+# that user's XDG folders (common/user_dirs.h).
+install(FILES ${deb_source}/package-installation DESTINATION ${deb_program_dir} COMPONENT deb EXCLUDE_FROM_ALL)
 
 # Links, made here and installed as they are. The font is fonts-roboto-unhinted's own file
 # (a dependency), not a second copy; links inside /usr are relative, as Debian wants them.

@@ -31,7 +31,9 @@ echo "== the program folder against a folder installation"
 cmake --install "$build" --prefix "$work/folder" >/dev/null
 # The folder's own desktop entry and icon name the folder; the package has its own in /usr/share.
 (cd "$work/folder" && find . -mindepth 1 ! -type d | grep -vx './quorvex.desktop\|./quorvex.png' | sort) >"$work/folder.list"
-(cd "$work/root/usr/lib/quorvex" && find . -mindepth 1 ! -type d | sort) >"$work/package.list"
+# The package's marker sends each user's files to the XDG folders.
+[ -f "$work/root/usr/lib/quorvex/package-installation" ] || fail "the package lacks its marker package-installation"
+(cd "$work/root/usr/lib/quorvex" && find . -mindepth 1 ! -type d | grep -vx './package-installation' | sort) >"$work/package.list"
 diff -u "$work/folder.list" "$work/package.list" || fail "/usr/lib/quorvex/ and the folder installation differ"
 
 echo "== links"

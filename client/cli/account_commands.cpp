@@ -143,7 +143,7 @@ int RunSignOutCommand(int argc, char** argv) {
   if (!ParseOptions(argc, argv, false, options) || !options.email.empty()) return kExitUsage;
   AccountContext context;
   const bool saved = context.RestoreSavedAccount();
-  SignOutSession(context.session(), context.dir(), context.keyring());
+  SignOutSession(context.session(), context.config_dir(), context.keyring());
   std::printf(saved ? "Signed out; the saved account is forgotten.\n" : "No account was saved.\n");
   return kExitSuccess;
 }
@@ -163,7 +163,7 @@ int RunConfigCommand(int argc, char** argv) {
   AccountContext context;
   if (!context.LoadRemoteConfig()) return kExitFailure;
   const CRemoteConfig& config = context.config();
-  std::printf("main.dat     %smain.dat\nbootstrap    %s\n", context.dir().c_str(), BootstrapUrl().c_str());
+  std::printf("main.dat     %smain.dat\nbootstrap    %s\n", context.cache_dir().c_str(), BootstrapUrl().c_str());
   const std::pair<const char*, const std::string*> urls[] = {
       {"loginURL", &config.loginURL},     {"regURL", &config.regURL},          {"forgetURL", &config.forgetURL},
       {"connectURL", &config.connectURL}, {"payURL", &config.payURL},          {"helpURL", &config.helpURL},

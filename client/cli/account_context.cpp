@@ -9,6 +9,7 @@
 
 #include "common/files.h"
 #include "common/settings.h"
+#include "common/user_dirs.h"
 #include "password_input.h"
 #include "service/http_client.h"
 #include "service/json_util.h"
@@ -38,7 +39,11 @@ int Fail(const std::string& text) {
   return kExitFailure;
 }
 
-AccountContext::AccountContext() : dir_(ExecutableDir()), keyring_(CreateDesktopKeyring()) {
+AccountContext::AccountContext()
+    : dir_(ExecutableDir()),
+      config_dir_(UserDataDirOf(dir_, UserFiles::kConfig)),
+      cache_dir_(UserDataDirOf(dir_, UserFiles::kCache)),
+      keyring_(CreateDesktopKeyring()) {
   std::setlocale(LC_ALL, "");  // the locale's character set stands for the ANSI code page
   HttpGlobalInit();
 }
@@ -46,9 +51,9 @@ AccountContext::AccountContext() : dir_(ExecutableDir()), keyring_(CreateDesktop
 AccountContext::~AccountContext() { HttpGlobalCleanup(); }
 
 bool AccountContext::LoadRemoteConfig() {
-  const RemoteConfigOutcome outcome = FetchRemoteConfig(dir_, BootstrapUrl(), config_);
+  const RemoteConfigOutcome outcome = FetchRemoteConfig(cache_dir_, BootstrapUrl(), config_);
   if (outcome.exit) {
-    Fail("no remote configuration: \"" + dir_ + "main.dat\" is missing and " + BootstrapUrl() +
+    Fail("no remote configuration: \"" + cache_dir_ + "main.dat\" is missing and " + BootstrapUrl() +
          " could not be fetched (set QUORVEX_BOOTSTRAP_URL and QUORVEX_CA_BUNDLE for another service)");
     return false;
   }
@@ -75,7 +80,7 @@ bool AccountContext::ObtainPassword(const Options& options, bool confirm, const 
   return true;
 }
 
-bool AccountContext::RestoreSavedAccount() { return RestoreSession(session_, dir_, keyring_.get()); }
+bool AccountContext::RestoreSavedAccount() { return RestoreSession(session_, config_dir_, keyring_.get()); }
 
 bool AccountContext::Run(AccountRequest request, std::function<Json::Value()> build_request, const std::string& url) {
   bool success = false;
@@ -83,7 +88,7 @@ bool AccountContext::Run(AccountRequest request, std::function<Json::Value()> bu
       uv_default_loop(),
       [url, build_request] { return std::make_unique<TaskResult>(SendServiceRequest(url, build_request())); },
       [&](std::unique_ptr<TaskResult> result) {
-        success = ApplyAccountResult(session_, request, *result, dir_, keyring_.get());
+        success = ApplyAccountResult(session_, request, *result, config_dir_, keyring_.get(), cache_dir_);
         if (!success) Fail(FailureText(request, *result));
         last_ = *result;
       });

@@ -50,13 +50,19 @@ class AccountContext {
   bool SignIn(const std::string& email, const std::string& password);
   void PrintAccount() const;
 
+  // The program folder, and the folders of the user's own files (the same for a folder
+  // installation): "local.cfg" in config_dir(), "main.dat" and "cache/" in cache_dir().
   const std::string& dir() const { return dir_; }
+  const std::string& config_dir() const { return config_dir_; }
+  const std::string& cache_dir() const { return cache_dir_; }
   CRemoteConfig& config() { return config_; }
   CSession& session() { return session_; }
   CPasswordStore* keyring() { return keyring_.get(); }
 
  private:
   std::string dir_;
+  std::string config_dir_;
+  std::string cache_dir_;
   std::unique_ptr<CPasswordStore> keyring_;
   CRemoteConfig config_;
   CSession session_;

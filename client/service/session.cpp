@@ -55,7 +55,7 @@ void SignOutSession(CSession& session, const std::string& dir, CPasswordStore* k
 }
 
 bool ApplyAccountResult(CSession& session, AccountRequest request, const TaskResult& result, const std::string& dir,
-                        CPasswordStore* keyring) {
+                        CPasswordStore* keyring, const std::string& cache_dir) {
   const bool signs_in = request == AccountRequest::kSignIn || request == AccountRequest::kSignUp;
   if (signs_in) session.regions.clear();
   if (IsFailureStatus(request, result.code)) {
@@ -72,7 +72,7 @@ bool ApplyAccountResult(CSession& session, AccountRequest request, const TaskRes
   session.notice = ReadNotice(document);
   // Replaced by every successful account response; the
   // design clears the list for sign-in only, which would repeat images after a sign-up.
-  session.advert_images = CacheAdvertImages(dir, ReadAdverts(document));
+  session.advert_images = CacheAdvertImages(cache_dir.empty() ? dir : cache_dir, ReadAdverts(document));
   SaveSession(session, dir, keyring);
   return true;
 }

@@ -42,9 +42,10 @@ void SignOutSession(CSession& session, const std::string& dir, CPasswordStore* k
 // Applies the result of an account request to the session as the result handlers of Parts
 // 5.2 and 5.4 do; true for a success. Sign-in and sign-up clear the region map on every
 // result; a failed sign-in returns the credential source to 1. A success stores the
-// response (account data, share, region map, notice, advert images cached under `dir`) and
-// saves the session. The password sent must already be in `session.password`.
+// response (account data, share, region map, notice, advert images cached under
+// `cache_dir`, or `dir` when it is empty) and saves the session in `dir`. The password sent
+// must already be in `session.password`.
 bool ApplyAccountResult(CSession& session, AccountRequest request, const TaskResult& result, const std::string& dir,
-                        CPasswordStore* keyring);
+                        CPasswordStore* keyring, const std::string& cache_dir = "");
 
 }  // namespace quorvex

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "control/leftovers.h"
 #include "common/settings.h"
+#include "common/user_dirs.h"
 #include "language.h"
 #include "main_wnd.h"
 #include "service/http_client.h"
@@ -39,9 +40,10 @@ int main(int argc, char** argv) {
     if (window) window->ShowMainWindow();
   });
   const std::string dir = quorvex::ExecutableDir();
+  const std::string config_dir = quorvex::UserDataDirOf(dir, quorvex::UserFiles::kConfig);
   // For the messages before the window, which sets the language up for itself.
   auto early_language = std::make_unique<quorvex::i18n::CLanguage>();
-  early_language->Apply(quorvex::i18n::SavedLanguage(dir));
+  early_language->Apply(quorvex::i18n::SavedLanguage(config_dir));
   switch (instance.Acquire()) {
     case quorvex::ui::CSingleInstance::kRaisedRunning:
       return 0;
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
   }
   quorvex::ui::MainWndOptions options;
   options.program_dir = dir;
+  options.config_dir = config_dir;
+  options.cache_dir = quorvex::UserDataDirOf(dir, quorvex::UserFiles::kCache);
   options.bootstrap_url = quorvex::BootstrapUrl();
   window = std::make_unique<quorvex::ui::CMainWnd>(std::move(options));
   window->move(window->screen()->availableGeometry().center() - window->rect().center());

@@ -58,11 +58,13 @@ constexpr const char* kNoAnswerText =
 CMainWnd::CMainWnd(MainWndOptions options)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       dir_(std::move(options.program_dir)),
+      config_dir_(options.config_dir.empty() ? dir_ : std::move(options.config_dir)),
+      cache_dir_(options.cache_dir.empty() ? dir_ : std::move(options.cache_dir)),
       bootstrap_url_(std::move(options.bootstrap_url)),
       keyring_(CreateDesktopKeyring()),
       traffic_(std::move(options.traffic)),
       tray_available_(std::move(options.tray_available)) {
-  language_.Apply(i18n::SavedLanguage(dir_));
+  language_.Apply(i18n::SavedLanguage(config_dir_));
   setObjectName(QStringLiteral("MainWnd"));
   setWindowTitle(tr("Quorvex"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quorvex.png")));
@@ -80,7 +82,7 @@ CMainWnd::CMainWnd(MainWndOptions options)
   connect(ui_->side_language, &QComboBox::currentIndexChanged, this,
           [this](int index) { ChooseLanguage(ui_->side_language->itemData(index).toString().toStdString()); });
   if (layoutDirection() == Qt::RightToLeft) MirrorPlacedControls();
-  CreateFolders(dir_ + "cache");
+  CreateFolders(cache_dir_ + "cache");
 
 
   uv_ = std::make_unique<CUvLoopDriver>(uv_default_loop(), this);
@@ -411,7 +413,7 @@ void CMainWnd::OpenPingMask() { mask_ = OpenMask(this, kMaskPingPrompt); }
 // ---- remote configuration -----------------------------------------------------------------
 
 void CMainWnd::StartRemoteConfig() {
-  config_worker_ = std::thread([this, dir = dir_, url = bootstrap_url_] {
+  config_worker_ = std::thread([this, dir = cache_dir_, url = bootstrap_url_] {
     CRemoteConfig config;
     RemoteConfigOutcome outcome = FetchRemoteConfig(dir, url, config);
     if (outcome.exit) {
@@ -432,7 +434,7 @@ void CMainWnd::OnRemoteConfigDone(std::unique_ptr<TaskResult> result, CRemoteCon
   config_ = std::move(config);
   // The automatic sign-in reads the saved account before the outcome is shown, as the
   // worker starts it right after posting.
-  const bool saved = RestoreSession(session_, dir_, keyring_.get());
+  const bool saved = RestoreSession(session_, config_dir_, keyring_.get());
   if (result) {
     if (result->code == 1)
       CheckForUpdateNow();
@@ -460,11 +462,11 @@ void CMainWnd::FillLanguageChoice() {
   // Each language by its own name, so a reader of it finds it whatever language is shown.
   for (const i18n::Language& language : i18n::Languages())
     box->addItem(QString::fromUtf8(language.name), QString::fromLatin1(language.code));
-  box->setCurrentIndex(std::max(0, box->findData(QString::fromStdString(i18n::SavedLanguage(dir_)))));
+  box->setCurrentIndex(std::max(0, box->findData(QString::fromStdString(i18n::SavedLanguage(config_dir_)))));
 }
 
 void CMainWnd::ChooseLanguage(const std::string& choice) {
-  if (!i18n::SaveLanguage(dir_, choice)) DebugOutput("the language choice could not be saved in local.cfg\n");
+  if (!i18n::SaveLanguage(config_dir_, choice)) DebugOutput("the language choice could not be saved in local.cfg\n");
   language_.Apply(choice);
 }
 

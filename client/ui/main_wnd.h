@@ -79,6 +79,10 @@ using TrafficSource = std::function<TrafficTotals()>;
 
 struct MainWndOptions {
   std::string program_dir;  // with a trailing "/"
+  // The folders of the user's own files, with a trailing "/" ("local.cfg"; "main.dat" and
+  // "cache/"); the program folder when empty, as in a folder installation.
+  std::string config_dir;
+  std::string cache_dir;
   std::string bootstrap_url;
   // Starts the remote configuration (and the automatic sign-in) when the window is created.
   bool start_remote_config = true;
@@ -219,6 +223,8 @@ class CMainWnd : public QWidget {
   void CloseToBackground();
 
   std::string dir_;
+  std::string config_dir_;
+  std::string cache_dir_;
   std::string bootstrap_url_;
   // Before the layout: its texts are set up in the saved language.
   i18n::CLanguage language_;

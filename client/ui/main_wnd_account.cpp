@@ -64,7 +64,7 @@ void CMainWnd::RunAccount(AccountRequest request, std::function<Json::Value()> b
       [this, request, done](std::unique_ptr<TaskResult> result) {
         --account_requests_;
         QApplication::restoreOverrideCursor();
-        const bool success = ApplyAccountResult(session_, request, *result, dir_, keyring_.get());
+        const bool success = ApplyAccountResult(session_, request, *result, config_dir_, keyring_.get(), cache_dir_);
         done(success, *result);
       });
   uv_->Kick();
@@ -164,7 +164,8 @@ void CMainWnd::OnAccountResult(AccountRequest request, bool success, const TaskR
   adverts_.clear();
   for (const CAdvertEntry& entry : ReadAdverts(document)) {
     const std::string name = AdvertImageName(entry.img);
-    if (!name.empty() && FileExists(dir_ + "cache/" + name)) adverts_.push_back({dir_ + "cache/" + name, entry.url});
+    const std::string image = cache_dir_ + "cache/" + name;
+    if (!name.empty() && FileExists(image)) adverts_.push_back({image, entry.url});
   }
   SuccessSequence(request);
 }
@@ -262,7 +263,7 @@ void CMainWnd::SignOut() {
   }
   advert_index_ = 0;
   signed_in_ = false;
-  SignOutSession(session_, dir_, keyring_.get());
+  SignOutSession(session_, config_dir_, keyring_.get());
   servers_->Clear();
   ui_->side_nickNameBtn->setText(tr("Sign in/Sign out"));
   ui_->side_nickNameBtn->setAccessibleName(tr("Sign in/Sign out"));

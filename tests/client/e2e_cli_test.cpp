@@ -32,11 +32,13 @@ class CliTest : public ::testing::Test {
   }
 
   // Runs the copy with the demo service's settings; no session bus, so the password is
-  // sealed in "local.cfg" and no desktop keyring is touched. Standard input from `input`.
+  // sealed in "local.cfg" and no desktop keyring is touched. Standard input from `input`;
+  // `env`: more NAME=VALUE settings.
   int Cli(const std::string& args, std::string* output = nullptr, const std::string& input = "/dev/null",
-          const std::string& bootstrap = "") {
+          const std::string& bootstrap = "", const std::string& env = "") {
     const std::string command = "cd '" + dir_.Path() +
-                                "' && env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR QUORVEX_CA_BUNDLE='" +
+                                "' && env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR " + env +
+                                " QUORVEX_CA_BUNDLE='" +
                                 test::Certificates().ca + "' QUORVEX_BOOTSTRAP_URL='" +
                                 (bootstrap.empty() ? service_->Url("/update/main.dat") : bootstrap) +
                                 "' ./quorvex-cli " + args + " <" + input + " 2>&1";
@@ -67,6 +69,31 @@ TEST_F(CliTest, SignInThenServersWithSavedAccount) {
                                "recommended: 101 102 202 301 302", "Notice: Welcome to the Quorvex demo"}) {
     EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
   }
+}
+
+// A package installation (its marker beside the program) keeps each user's files in that
+// user's XDG folders and writes nothing beside the program; two users share no account.
+TEST_F(CliTest, PackageInstallationKeepsFilesPerUser) {
+  ASSERT_EQ(WriteFileText(Path("package-installation"), "package\n"), 1);
+  const std::string alice = "-u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME='" + Path("alice") + "'";
+  const std::string bob = "-u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME='" + Path("bob") + "'";
+  std::string output;
+  ASSERT_EQ(Cli(std::string("signin ") + test::kPremiumEmail + " --password-file premium.pw", &output, "/dev/null",
+                "", alice),
+            0)
+      << output;
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("alice/.config/quorvex/local.cfg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(FileExists(Path("alice/.cache/quorvex/main.dat")));
+  EXPECT_TRUE(FileExists(Path("alice/.cache/quorvex/cache/banner-premium.png")));
+  for (const char* beside_program : {"local.cfg", "main.dat", "main.tmp", "cache"})
+    EXPECT_FALSE(PathExists(Path(beside_program))) << beside_program;
+
+  EXPECT_EQ(Cli("servers", &output, "/dev/null", "", bob), 1);
+  EXPECT_NE(output.find("no saved account"), std::string::npos) << output;
+  EXPECT_EQ(Cli("servers", &output, "/dev/null", "", alice), 0) << output;
+  EXPECT_NE(output.find(test::kPremiumEmail), std::string::npos) << output;
 }
 
 TEST_F(CliTest, FreeAccountSeesLockedServers) {
