@@ -127,3 +127,7 @@ include(CPack)
 
 add_test(NAME package_deb COMMAND ${PROJECT_SOURCE_DIR}/packaging/check-package.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 600)
+# The package installed into a throw-away Debian 12 root and used there (about three minutes,
+# most of it debootstrap and apt downloading from Debian's mirror); skipped without root.
+add_test(NAME package_install COMMAND ${PROJECT_SOURCE_DIR}/packaging/install-check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(package_install PROPERTIES LABELS "package;e2e" TIMEOUT 900 SKIP_RETURN_CODE 77)
