@@ -6,6 +6,7 @@
 #                             beside their real executable (/proc/self/exe); and the marker
 #                             "package-installation"
 #   /usr/bin/                 quorvex and quorvex-cli, as links to their real executables
+#   /lib/systemd/system/      the whole-machine helper's unit (maintainer scripts enable it)
 #   /usr/share/...            desktop entry, hicolor icons, AppStream metainfo, manual pages,
 #                             bash completion, copyright and changelog
 # packaging/check-package.sh (the CTest "package_deb") compares /usr/lib/quorvex/ with a
@@ -22,6 +23,8 @@ install(TARGETS quorvex quorvex-cli quorvex-update RUNTIME DESTINATION ${deb_pro
   COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS links sysproxy sysproxy-stop LIBRARY DESTINATION ${deb_program_dir} COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS quorlink RUNTIME DESTINATION ${deb_program_dir}/quorproxy COMPONENT deb EXCLUDE_FROM_ALL)
+install(TARGETS quorvex-netd quorvex-machine-tunnel RUNTIME DESTINATION ${deb_program_dir}
+  COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/sysproxy/bak.pac DESTINATION ${deb_program_dir} COMPONENT deb EXCLUDE_FROM_ALL)
 # The one file a folder installation lacks: it tells the programs to keep each user's files in
 # that user's XDG folders (common/user_dirs.h).
@@ -47,6 +50,11 @@ configure_file(${deb_source}/${QUORVEX_APP_ID}.metainfo.xml.in ${deb_build}/${QU
 configure_file(${deb_source}/changelog.in ${deb_build}/doc/changelog @ONLY)
 configure_file(${deb_source}/quorvex-cli.1.in ${deb_build}/man/quorvex-cli.1 @ONLY)
 configure_file(${deb_source}/quorvex.1.in ${deb_build}/man/quorvex.1 @ONLY)
+# The whole-machine helper's unit, naming the helper where the package puts it; in /lib, where
+# Debian 12 keeps the units of its packages (relative to the /usr prefix).
+set(NETD /usr/${deb_program_dir}/quorvex-netd)
+configure_file(${PROJECT_SOURCE_DIR}/netd/quorvex-netd.service.in ${deb_build}/quorvex-netd.service @ONLY)
+install(FILES ${deb_build}/quorvex-netd.service DESTINATION ../lib/systemd/system COMPONENT deb EXCLUDE_FROM_ALL)
 
 # Manual pages and the changelog compressed as Debian installs them (no name or time stamp in
 # the gzip header, so that the package is the same from one build to the next).
@@ -89,7 +97,8 @@ install(FILES ${deb_source}/lintian-overrides DESTINATION share/lintian/override
 # What an installation holds, built without the tests: installed_programs for a folder
 # (scripts/demo.sh), deb_content for the package (scripts/package.sh).
 add_custom_target(installed_programs)
-add_dependencies(installed_programs quorvex quorvex-cli quorvex-update links sysproxy sysproxy-stop quorlink)
+add_dependencies(installed_programs quorvex quorvex-cli quorvex-update links sysproxy sysproxy-stop quorlink
+  quorvex-netd quorvex-machine-tunnel)
 add_custom_target(deb_content)
 add_dependencies(deb_content installed_programs deb_files)
 # CPack installs what is built; it does not build the tests first.
@@ -113,16 +122,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/quorvex)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The programs it runs: privoxy (the local HTTP proxy), v2ray (the VMess core); and what it
-# reads: the font, GNOME's proxy settings schema.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "privoxy, v2ray, fonts-roboto-unhinted, gsettings-desktop-schemas")
+# The programs it runs: privoxy (the local HTTP proxy), v2ray (the VMess core), nft and ip
+# (the whole-machine helper); and what it reads: the font, GNOME's proxy settings schema.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "privoxy, v2ray, nftables, iproute2, fonts-roboto-unhinted, gsettings-desktop-schemas")
 # Debian's GNOME shows tray icons only with this extension. Suggested, not recommended: it
 # depends on GNOME Shell, which apt would otherwise pull onto every other desktop too.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Our own maintainer scripts: CPack would otherwise run ldconfig for the libraries below
-# /usr/lib, which are private here.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${deb_source}/postinst ${deb_source}/postrm)
+# Our own maintainer scripts (the helper's group and unit); CPack's would run ldconfig for
+# the libraries below /usr/lib, which are private here.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${deb_source}/postinst ${deb_source}/prerm ${deb_source}/postrm)
 include(CPack)
 
 add_test(NAME package_deb COMMAND ${PROJECT_SOURCE_DIR}/packaging/check-package.sh ${CMAKE_BINARY_DIR})
@@ -131,3 +141,5 @@ set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 600)
 # most of it debootstrap and apt downloading from Debian's mirror); skipped without root.
 add_test(NAME package_install COMMAND ${PROJECT_SOURCE_DIR}/packaging/install-check.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(package_install PROPERTIES LABELS "package;e2e" TIMEOUT 900 SKIP_RETURN_CODE 77)
+# Each runs CPack on this build folder, which builds its preinstall target there: one at a time.
+set_tests_properties(package_deb package_install PROPERTIES RESOURCE_LOCK quorvex_cpack)

@@ -29,8 +29,10 @@ appstreamcli validate-tree --no-net "$work/root" || fail "appstreamcli rejects t
 
 echo "== the program folder against a folder installation"
 cmake --install "$build" --prefix "$work/folder" >/dev/null
-# The folder's own desktop entry and icon name the folder; the package has its own in /usr/share.
-(cd "$work/folder" && find . -mindepth 1 ! -type d | grep -vx './quorvex.desktop\|./quorvex.png' | sort) >"$work/folder.list"
+# The folder's own desktop entry, icon and helper unit name the folder; the package has its
+# own in /usr/share and /lib/systemd/system.
+(cd "$work/folder" && find . -mindepth 1 ! -type d | grep -vx './quorvex.desktop\|./quorvex.png\|./quorvex-netd.service' |
+  sort) >"$work/folder.list"
 # The package's marker sends each user's files to the XDG folders.
 [ -f "$work/root/usr/lib/quorvex/package-installation" ] || fail "the package lacks its marker package-installation"
 (cd "$work/root/usr/lib/quorvex" && find . -mindepth 1 ! -type d | grep -vx './package-installation' | sort) >"$work/package.list"
@@ -49,7 +51,9 @@ version=$(dpkg-deb -f "$deb" Version)
 reported=$("$work/root/usr/lib/quorvex/quorvex-cli" --version)
 [ "$reported" = "quorvex-cli $version" ] || fail "quorvex-cli says \"$reported\", the package $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in privoxy v2ray fonts-roboto-unhinted gsettings-desktop-schemas libc6 libqt6widgets6; do
+[ "$(grep '^ExecStart=' "$work/root/lib/systemd/system/quorvex-netd.service")" = \
+  "ExecStart=/usr/lib/quorvex/quorvex-netd --group quorvex" ] || fail "the helper's unit does not name /usr/lib/quorvex"
+for needed in privoxy v2ray nftables fonts-roboto-unhinted gsettings-desktop-schemas libc6 libqt6widgets6; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 echo "quorvex $version: $depends"

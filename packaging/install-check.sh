@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package installed where a user installs it: a throw-away Debian 12 root made by
 # debootstrap (one to two minutes against Debian's mirror, most of it downloading). There, as
-# ordinary users: quorvex-cli --version, sign-in against the demo world on loopback, each
+# root: the helper's group and unit in place. As ordinary users: quorvex-cli --version,
+# sign-in against the demo world on loopback, each
 # user's files only in that user's home and nothing written into the program folder, two
 # users sharing no account; after apt-get purge nothing of the package is left.
 #   packaging/install-check.sh BUILD_DIR [--connect]
@@ -84,6 +85,8 @@ in_root apt-get update -qq >/tmp/install-check-apt.log 2>&1 &&
   DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -q --no-install-recommends /tmp/quorvex.deb \
     >>/tmp/install-check-apt.log 2>&1 || { tail -n 30 /tmp/install-check-apt.log; fail "apt-get install failed"; }
 echo "   installed with its dependencies in $((SECONDS - start)) s"
+in_root getent group quorvex >/dev/null || fail "the maintainer scripts made no group quorvex for the helper"
+[ -f "$root/lib/systemd/system/quorvex-netd.service" ] || fail "the helper's unit is missing"
 in_root useradd -m alice
 in_root useradd -m bob
 in_root dpkg -L quorvex | sort >"$root/tmp/package.list"
