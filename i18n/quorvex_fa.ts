@@ -787,10 +787,6 @@
         <translation>تأیید</translation>
     </message>
     <message>
-        <source>V 2.0.2</source>
-        <translation>V 2.0.2</translation>
-    </message>
-    <message>
         <source>Quorvex Terms Of Service</source>
         <translation>شرایط خدمات Quorvex</translation>
     </message>
@@ -855,6 +851,10 @@
     <message>
         <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
         <translation>روشن: ترافیک همهٔ برنامه‌ها از VPN می‌گذرد و پراکسی میزکار دست نمی‌خورد؛ از اتصال بعدی اعمال می‌شود</translation>
+    </message>
+    <message>
+        <source>V %1</source>
+        <translation>نسخهٔ %1</translation>
     </message>
 </context>
 <context>

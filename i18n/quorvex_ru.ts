@@ -787,10 +787,6 @@
         <translation>ОК</translation>
     </message>
     <message>
-        <source>V 2.0.2</source>
-        <translation>V 2.0.2</translation>
-    </message>
-    <message>
         <source>Quorvex Terms Of Service</source>
         <translation>Условия использования Quorvex</translation>
     </message>
@@ -855,6 +851,10 @@
     <message>
         <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
         <translation>Вкл.: трафик всех программ идёт через VPN, прокси рабочего стола не меняется; действует со следующего подключения</translation>
+    </message>
+    <message>
+        <source>V %1</source>
+        <translation>Версия %1</translation>
     </message>
 </context>
 <context>

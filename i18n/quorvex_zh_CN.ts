@@ -787,10 +787,6 @@
         <translation>确定</translation>
     </message>
     <message>
-        <source>V 2.0.2</source>
-        <translation>V 2.0.2</translation>
-    </message>
-    <message>
         <source>Quorvex Terms Of Service</source>
         <translation>Quorvex 服务条款</translation>
     </message>
@@ -855,6 +851,10 @@
     <message>
         <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
         <translation>开启：所有程序的流量都经过 VPN，桌面代理保持不变；下次连接时生效</translation>
+    </message>
+    <message>
+        <source>V %1</source>
+        <translation>版本 %1</translation>
     </message>
 </context>
 <context>

@@ -787,10 +787,6 @@
         <translation>確定</translation>
     </message>
     <message>
-        <source>V 2.0.2</source>
-        <translation>V 2.0.2</translation>
-    </message>
-    <message>
         <source>Quorvex Terms Of Service</source>
         <translation>Quorvex 服務條款</translation>
     </message>
@@ -855,6 +851,10 @@
     <message>
         <source>On: every program&apos;s traffic goes through the VPN, the desktop proxy is left as it is; takes effect at the next connect</source>
         <translation>開啟：所有程式的流量都經過 VPN，桌面代理保持不變；下次連線時生效</translation>
+    </message>
+    <message>
+        <source>V %1</source>
+        <translation>版本 %1</translation>
     </message>
 </context>
 <context>

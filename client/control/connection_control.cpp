@@ -169,7 +169,10 @@ void CConnectionControl::RunRequest(int action, const std::string& server_id) {
   const bool connecting = action != kActionReportUnusable && !snapshot.tunnel_up;
   // Held from before the request: no other client of the installation may start a tunnel
   // (or clean "leftovers" of this one) while this connect is under way.
-  if (connecting && !lock_.TryAcquire()) return Post(kLocalFailure, kHeldByAnotherText);
+  if (connecting && !lock_.TryAcquire()) {
+    if (TunnelHeldElsewhere(program_dir_)) return Post(kLocalFailure, kHeldByAnotherText);
+    return Post(kLocalFailure, "The tunnel's lock file could not be created in " + TunnelStateDir(program_dir_) + ".");
+  }
   std::string md5 = snapshot.md5;
   const Json::Value request = BuildConnectRequest(snapshot.action, snapshot.email, snapshot.password,
                                                   snapshot.server_id, md5, CurrentRequestContext());

@@ -10,7 +10,10 @@ namespace quorvex {
 LeftoverResult PutRightLeftovers(const std::string& program_dir, CDesktopProxy& desktop) {
   // Held while cleaning, so that no other client starts a connect in between.
   CTunnelLock lock(program_dir);
-  if (!lock.TryAcquire()) return LeftoverResult::kHeldByAnother;
+  if (!lock.TryAcquire()) {
+    // A lock file that cannot even be made holds nothing; the connect that follows says why.
+    return TunnelHeldElsewhere(program_dir) ? LeftoverResult::kHeldByAnother : LeftoverResult::kNothingLeft;
+  }
   ConnectionRecord running;
   // A record whose holder runs but holds no lock belongs to an older client version.
   if (ReadLiveConnectionRecord(program_dir, running) || SavedProxyOwner(program_dir) != 0)

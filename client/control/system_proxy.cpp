@@ -10,12 +10,13 @@
 
 #include "common/debug_output.h"
 #include "common/files.h"
+#include "control/tunnel_record.h"
 #include "service/json_util.h"
 
 namespace quorvex {
 namespace {
 
-std::string SavedPath(const std::string& program_dir) { return program_dir + kSavedProxyFile; }
+std::string SavedPath(const std::string& program_dir) { return TunnelStateDir(program_dir) + kSavedProxyFile; }
 
 struct SavedProxy {
   int owner = 0;

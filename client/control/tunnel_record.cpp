@@ -9,15 +9,24 @@
 #include <algorithm>
 
 #include "common/files.h"
+#include "common/user_dirs.h"
 #include "control/system_proxy.h"
 #include "service/json_util.h"
 
 namespace quorvex {
 namespace {
 
-std::string RecordPath(const std::string& program_dir) { return program_dir + "connection.json"; }
+std::string RecordPath(const std::string& program_dir) { return TunnelStateDir(program_dir) + "connection.json"; }
+std::string LockPath(const std::string& program_dir) { return TunnelStateDir(program_dir) + "tunnel.lock"; }
 
 }  // namespace
+
+std::string TunnelStateDir(const std::string& program_dir) {
+  const std::string state = UserDataDirOf(program_dir, UserFiles::kState);
+  // Without a home folder the package's state has nowhere of its own: the writes beside the
+  // programs then fail and say so.
+  return state.empty() ? program_dir : state;
+}
 
 bool WriteConnectionRecord(const std::string& program_dir, const ConnectionRecord& record) {
   Json::Value document(Json::objectValue);
@@ -76,7 +85,7 @@ std::string ModeText(const ConnectionRecord& record) {
   return record.machine_mode ? kMachineModeText : ModeText(record.global_mode);
 }
 
-CTunnelLock::CTunnelLock(std::string program_dir) : path_(std::move(program_dir) + "tunnel.lock") {}
+CTunnelLock::CTunnelLock(std::string program_dir) : path_(LockPath(program_dir)) {}
 
 CTunnelLock::~CTunnelLock() { Release(); }
 
@@ -107,7 +116,7 @@ bool AskHolderToDisconnect(const std::string& program_dir) {
 }
 
 bool TunnelHeldElsewhere(const std::string& program_dir) {
-  const std::string path = program_dir + "tunnel.lock";
+  const std::string path = LockPath(program_dir);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;  // never locked on this installation
   // flock locks belong to the open file: a second open in this process conflicts with our own

@@ -15,6 +15,12 @@
 
 namespace quorvex {
 
+// Where this user's tunnel state of the installation in `program_dir` lives (the lock, the
+// record, the saved desktop settings, the core's run folder): beside the programs for a
+// folder installation, under $XDG_STATE_HOME/quorvex/ for the package (its program folder is
+// root's). With a trailing "/".
+std::string TunnelStateDir(const std::string& program_dir);
+
 struct ConnectionRecord {
   int pid = 0;
   std::string client;  // "quorvex" or "quorvex-cli"

@@ -16,6 +16,7 @@
 #include "control/core_process.h"
 #include "control/icmp_pinger.h"
 #include "control/port_holder.h"
+#include "control/tunnel_record.h"
 #include <unistd.h>
 #include "service/json_util.h"
 
@@ -33,8 +34,14 @@ constexpr auto kCoreStopGrace = std::chrono::milliseconds(3000);
 // The core's user record needs an e-mail (a label for its statistics); it is never sent.
 constexpr char kCoreUserEmail[] = "core@quorvex.invalid";
 
-std::string CoreFolder(const std::string& program_dir) { return program_dir + "quorproxy/"; }
-std::string LauncherPath(const std::string& program_dir) { return CoreFolder(program_dir) + "quorlink"; }
+std::string LauncherPath(const std::string& program_dir) { return program_dir + "quorproxy/quorlink"; }
+// The core's run folder, where the launcher reads "config.json": "quorproxy/" of the user's
+// tunnel state (the programs' own "quorproxy/" for a folder installation).
+std::string CoreFolder(const std::string& program_dir) {
+  const std::string folder = TunnelStateDir(program_dir) + "quorproxy/";
+  CreateFolders(folder);
+  return folder;
+}
 std::string ConfigPath(const std::string& program_dir) { return CoreFolder(program_dir) + "config.json"; }
 std::string PidPath(const std::string& program_dir) { return CoreFolder(program_dir) + "core.pid"; }
 

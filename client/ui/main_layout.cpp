@@ -1,6 +1,7 @@
 #include "main_layout.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,17 +55,22 @@ MainLayout BuildMainLayout(QWidget* window) {
   terms.setupUi(form.termsText);
   privacy.setupUi(form.privacyText);
   ApplyLayoutMarks(window);
-  form.aboutVersion->setText(QStringLiteral("V " QUORVEX_VERSION));
+  // "V" may read differently in another script; the number is the build's.
+  const auto set_version = [label = form.aboutVersion] {
+    label->setText(QCoreApplication::translate("MainWindow", "V %1").arg(QStringLiteral(QUORVEX_VERSION)));
+  };
+  set_version();
   form.side_headerBtn->SetProgramDir(ExecutableDir());
   // Search results stack from the top however few they are.
   form.node_searchLayout->setAlignment(Qt::AlignTop);
 
   MainLayout ui{};
-  ui.Retranslate = [forms, window] {
+  ui.Retranslate = [forms, window, set_version] {
     auto& [main_form, terms_form, privacy_form] = *forms;
     main_form.retranslateUi(window);
     terms_form.retranslateUi(main_form.termsText);
     privacy_form.retranslateUi(main_form.privacyText);
+    set_version();
   };
   ui.smallBtn = form.smallBtn;
   ui.closeBtn = form.closeBtn;
