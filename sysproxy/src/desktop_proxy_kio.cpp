@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop_proxies.h"
 
@@ -67,6 +69,23 @@ void TellKioToReread() {
   g_object_unref(bus);
 }
 
+// GKeyFile counts the blank line before the next group as part of a group and adds keys
+// after it, then adds another blank line between groups: a round trip would grow the file.
+// Blank lines stay only where KConfig writes them, one before each group after the first.
+std::string BlankLinesAsKconfigWrites(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto blank = [](const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; };
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (blank(lines[i])) continue;
+    if (lines[i][0] == '[' && !out.empty()) out += "\n";
+    out += lines[i] + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ReadKioProxyValues(std::map<std::string, std::string>& values) {
@@ -103,10 +122,10 @@ bool WriteKioProxyValues(const std::map<std::string, std::string>& values) {
 
   gsize length = 0;
   gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
-  std::string text(data, length);
+  const std::string text = BlankLinesAsKconfigWrites(std::string(data, length));
   g_free(data);
   bool written;
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+  if (text.empty()) {
     // Nothing of ours or the user's is left: a file that we made goes again.
     written = g_remove(path.c_str()) == 0 || errno == ENOENT;
   } else {
