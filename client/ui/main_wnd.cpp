@@ -25,9 +25,9 @@
 
 #include "common/debug_output.h"
 #include "common/files.h"
+#include "common/settings.h"
 #include "core_texts.h"
 #include "control/engine_binding.h"
-#include "control/tunnel_record.h"
 #include "hand_off_redirect.h"
 #include "language.h"
 #include "main_layout.h"
@@ -350,11 +350,10 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
     last_down_ = now.down;
     silent_seconds_ = 0;
     // Nothing points such a desktop's programs at the tunnel but the user.
-    ConnectionRecord record;
-    if (!control_->desktop().Managed() && ReadLiveConnectionRecord(dir_, record))
+    if (!control_->desktop().Managed())
       ShowMessageBox(this, tr("Your desktop's proxy settings are not managed by Quorvex, so they were left as they "
                               "are. Set your programs' proxy to %1.")
-                               .arg(QStringLiteral("http://127.0.0.1:%1").arg(record.http_port)));
+                               .arg(QStringLiteral("http://127.0.0.1:%1").arg(HttpProxyPort())));
   }
   if (reaction.show_message) {
     // A network failure may come without any text; say what happened instead of showing an
