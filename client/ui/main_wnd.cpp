@@ -352,7 +352,8 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
     // Nothing points such a desktop's programs at the tunnel but the user.
     if (!control_->desktop().Managed())
       ShowMessageBox(this, tr("Your desktop's proxy settings are not managed by Quorvex, so they were left as they "
-                              "are. Set your programs' proxy to %1.")
+                              "are. Set your programs' proxy to %1, or choose whole-machine mode to carry every program's "
+                              "traffic.")
                                .arg(QStringLiteral("http://127.0.0.1:%1").arg(HttpProxyPort())));
   }
   if (reaction.show_message) {

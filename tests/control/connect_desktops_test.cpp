@@ -149,6 +149,7 @@ TEST_F(ConnectDesktops, UnmanagedDesktopConnectsAndNamesTheProxyToUse) {
   const std::string said = connect.WaitForLine("Desktop proxy:", 5000ms);
   EXPECT_NE(said.find("not managed by Quorvex"), std::string::npos) << said;
   EXPECT_NE(said.find("set your programs' proxy to " + address), std::string::npos) << said;
+  EXPECT_NE(said.find("--whole-machine"), std::string::npos) << said;
   EXPECT_EQ(test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")), test::kSitePage);
   EXPECT_EQ(test::DesktopProxyDump(), before);
   EXPECT_FALSE(FileExists(install.dir() + "proxy-saved.json"));

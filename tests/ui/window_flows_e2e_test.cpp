@@ -292,7 +292,8 @@ class WindowFlowsE2eTest : public QObject {
     QTRY_COMPARE(boxes.texts.size(), 1);
     QCOMPARE(boxes.texts.first(),
              QStringLiteral("Your desktop's proxy settings are not managed by Quorvex, so they were left as they are. "
-                            "Set your programs' proxy to http://127.0.0.1:%1.")
+                            "Set your programs' proxy to http://127.0.0.1:%1, or choose whole-machine mode to carry every "
+                            "program's traffic.")
                  .arg(install.http_proxy_port()));
     QCOMPARE(quorvex::test::DesktopProxyDump(), users_own);
     QCOMPARE(quorvex::test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")),
