@@ -4,6 +4,10 @@
 <context>
     <name>CMainWnd</name>
     <message>
+        <source>Your desktop&apos;s proxy settings are not managed by Quorvex, so they were left as they are. Set your programs&apos; proxy to %1, or choose whole-machine mode to carry every program&apos;s traffic.</source>
+        <translation>تنظیمات پراکسی میزکار شما توسط Quorvex مدیریت نمی‌شود، بنابراین همان‌طور که بودند باقی ماندند. پراکسی برنامه‌های خود را روی %1 تنظیم کنید، یا حالت کل دستگاه را برگزینید تا ترافیک همهٔ برنامه‌ها از تونل بگذرد.</translation>
+    </message>
+    <message>
         <source>The connection failed: the service could not be reached or gave no usable answer.</source>
         <translation>اتصال ناموفق بود: سرویس در دسترس نبود یا پاسخ قابل استفاده‌ای نداد.</translation>
     </message>

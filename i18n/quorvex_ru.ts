@@ -4,6 +4,10 @@
 <context>
     <name>CMainWnd</name>
     <message>
+        <source>Your desktop&apos;s proxy settings are not managed by Quorvex, so they were left as they are. Set your programs&apos; proxy to %1, or choose whole-machine mode to carry every program&apos;s traffic.</source>
+        <translation>Настройки прокси вашего рабочего стола не управляются Quorvex, поэтому они оставлены как есть. Укажите в своих программах прокси %1 или выберите режим всей системы, чтобы через туннель шёл трафик всех программ.</translation>
+    </message>
+    <message>
         <source>The connection failed: the service could not be reached or gave no usable answer.</source>
         <translation>Не удалось подключиться: сервис недоступен или не дал пригодного ответа.</translation>
     </message>

@@ -4,6 +4,10 @@
 <context>
     <name>CMainWnd</name>
     <message>
+        <source>Your desktop&apos;s proxy settings are not managed by Quorvex, so they were left as they are. Set your programs&apos; proxy to %1, or choose whole-machine mode to carry every program&apos;s traffic.</source>
+        <translation>您的桌面代理设置不由 Quorvex 管理，因此保持原样。请将您的程序的代理设置为 %1，或选择整机模式以承载所有程序的流量。</translation>
+    </message>
+    <message>
         <source>The connection failed: the service could not be reached or gave no usable answer.</source>
         <translation>连接失败：无法访问服务，或服务未返回可用的应答。</translation>
     </message>

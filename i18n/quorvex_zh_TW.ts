@@ -4,6 +4,10 @@
 <context>
     <name>CMainWnd</name>
     <message>
+        <source>Your desktop&apos;s proxy settings are not managed by Quorvex, so they were left as they are. Set your programs&apos; proxy to %1, or choose whole-machine mode to carry every program&apos;s traffic.</source>
+        <translation>您的桌面代理設定不由 Quorvex 管理，因此保持原樣。請將您的程式的代理設定為 %1，或選擇整機模式以承載所有程式的流量。</translation>
+    </message>
+    <message>
         <source>The connection failed: the service could not be reached or gave no usable answer.</source>
         <translation>連線失敗：無法連上服務，或服務未傳回可用的回應。</translation>
     </message>

@@ -15,7 +15,7 @@ apt_step "real peers and tools for the tests and the demo (a Shadowsocks server,
   shadowsocks-libev curl openssl python3 procps iproute2
 apt_step "the VMess core that quorproxy/quorlink runs (the tests also run it as a VMess server)" \
   v2ray
-apt_step "a real Secret Service for the keyring tests, on a private session bus" \
+apt_step "a real Secret Service for the keyring tests, on a private session bus; dbus-monitor (dbus-bin) also hears the KIO re-read signal of the Plasma desktop proxy tests" \
   gnome-keyring dbus-bin dbus-daemon
 apt_step "the window programs: Qt 6 Widgets, their skins rendered from SVG at build time, their font; Xvfb, xdotool and ImageMagick for screenshots" \
   qt6-base-dev qt6-tools-dev qt6-svg-dev librsvg2-bin fonts-roboto-unhinted \

@@ -121,7 +121,15 @@ void PrintReaction(const ConnectReaction& reaction, int32_t code) {
   std::fflush(stdout);
 }
 
-std::string DesktopProxyText(CDesktopProxy& desktop) {
+// `http_port`: the running tunnel's HTTP proxy, 0 without one.
+std::string DesktopProxyText(CDesktopProxy& desktop, int http_port = 0) {
+  if (!desktop.Managed()) {
+    std::string text = "not changed (your desktop's proxy settings are not managed by Quorvex)";
+    if (http_port > 0)
+      text += "; set your programs' proxy to http://127.0.0.1:" + std::to_string(http_port) +
+              ", or connect with --whole-machine to carry every program's traffic";
+    return text;
+  }
   DesktopProxySettings settings;
   if (!desktop.Read(settings)) return "not available (no desktop proxy settings on this system)";
   if (settings.mode == "manual") {
@@ -229,7 +237,7 @@ int RunConnectCommand(int argc, char** argv) {
     std::printf("Every program's traffic goes through the tunnel%s%s.\n",
                 arguments.allow_lan ? " (the local network stays direct)" : ", the local network included",
                 record.block_holds ? "; nothing leaves the machine outside it until you disconnect" : "");
-  std::printf("Desktop proxy: %s\n", DesktopProxyText(control.desktop()).c_str());
+  std::printf("Desktop proxy: %s\n", DesktopProxyText(control.desktop(), record.http_port).c_str());
   std::fflush(stdout);
 
   const bool counters = record.protocol == "ss";
@@ -337,7 +345,7 @@ int RunStatusCommand(int argc, char**) {
     std::printf("traffic:       up %s, down %s\n", Amount(double(record.traffic_up)).c_str(),
                 Amount(double(record.traffic_down)).c_str());
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
-  std::printf("desktop proxy: %s\n", DesktopProxyText(*desktop).c_str());
+  std::printf("desktop proxy: %s\n", DesktopProxyText(*desktop, live ? record.http_port : 0).c_str());
   return kExitSuccess;
 }
 

@@ -69,6 +69,8 @@ bool Restore(CDesktopProxy& desktop, const std::string& program_dir, const Saved
 }  // namespace
 
 bool SaveUserProxySettings(CDesktopProxy& desktop, const std::string& program_dir) {
+  // Settings that a connect does not change need no saving.
+  if (!desktop.Managed()) return true;
   SavedProxy saved;
   if (ReadSaved(program_dir, saved)) {
     saved.owner = getpid();

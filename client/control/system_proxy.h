@@ -15,7 +15,8 @@ inline constexpr char kSavedProxyFile[] = "proxy-saved.json";
 
 // Saves the current settings (with this process as the owner) unless a saved file exists
 // already: then the settings in it are the user's own ones (the desktop may already point at
-// us) and are kept, only the owner changes. True when a saved file exists afterwards.
+// us) and are kept, only the owner changes. True when a saved file exists afterwards, and
+// on a desktop whose settings are not managed (nothing to save there).
 bool SaveUserProxySettings(CDesktopProxy& desktop, const std::string& program_dir);
 
 // Writes the saved settings back and deletes the file, when this process saved them; does

@@ -25,6 +25,7 @@
 
 #include "common/debug_output.h"
 #include "common/files.h"
+#include "common/settings.h"
 #include "core_texts.h"
 #include "control/engine_binding.h"
 #include "hand_off_redirect.h"
@@ -348,6 +349,12 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
     last_up_ = now.up;
     last_down_ = now.down;
     silent_seconds_ = 0;
+    // Nothing points such a desktop's programs at the tunnel but the user.
+    if (!control_->desktop().Managed())
+      ShowMessageBox(this, tr("Your desktop's proxy settings are not managed by Quorvex, so they were left as they "
+                              "are. Set your programs' proxy to %1, or choose whole-machine mode to carry every program's "
+                              "traffic.")
+                               .arg(QStringLiteral("http://127.0.0.1:%1").arg(HttpProxyPort())));
   }
   if (reaction.show_message) {
     // A network failure may come without any text; say what happened instead of showing an

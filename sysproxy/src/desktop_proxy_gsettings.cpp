@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sysproxy/desktop_proxy.h"
+#include "desktop_proxies.h"
 
 namespace quorvex {
 namespace {
@@ -155,6 +155,6 @@ class CGnomeDesktopProxy final : public CDesktopProxy {
 
 }  // namespace
 
-std::unique_ptr<CDesktopProxy> CreateDesktopProxy() { return std::make_unique<CGnomeDesktopProxy>(); }
+std::unique_ptr<CDesktopProxy> CreateGsettingsDesktopProxy() { return std::make_unique<CGnomeDesktopProxy>(); }
 
 }  // namespace quorvex

@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -33,6 +34,17 @@ bool ParseEndpoint(const Json::Value& value, ProxyEndpoint& endpoint) {
   return true;
 }
 
+bool ParseKio(const Json::Value& value, DesktopProxySettings& settings) {
+  if (!value.isObject()) return false;
+  std::map<std::string, std::string> kio;
+  for (const std::string& key : value.getMemberNames()) {
+    if (!value[key].isString()) return false;
+    kio[key] = value[key].asString();
+  }
+  settings.kio = std::move(kio);
+  return true;
+}
+
 }  // namespace
 
 std::string SerializeProxySettings(const DesktopProxySettings& settings) {
@@ -47,6 +59,12 @@ std::string SerializeProxySettings(const DesktopProxySettings& settings) {
     endpoint["host"] = (settings.*member).host;
     endpoint["port"] = (settings.*member).port;
     root[name] = endpoint;
+  }
+  // Only with Plasma's copy: records without it are the ones older versions read and write.
+  if (settings.kio) {
+    Json::Value kio(Json::objectValue);
+    for (const auto& [key, value] : *settings.kio) kio[key] = value;
+    root["kio"] = kio;
   }
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "  ";
@@ -76,6 +94,7 @@ bool ParseProxySettings(const std::string& text, DesktopProxySettings& settings)
   }
   for (const auto& [name, member] : EndpointMembers())
     if (!ParseEndpoint(root[name], parsed.*member)) return false;
+  if (root.isMember("kio") && !ParseKio(root["kio"], parsed)) return false;
   settings = std::move(parsed);
   return true;
 }

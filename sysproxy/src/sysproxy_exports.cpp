@@ -28,6 +28,8 @@ std::string PacText(const RunningProxy& proxy) {
 
 bool PointDesktopAt(const RunningProxy& proxy, int mode) {
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
+  // Such a desktop's programs are pointed at the proxy by the user; the client says so.
+  if (!desktop->Managed()) return true;
   DesktopProxySettings settings;
   if (!desktop->Read(settings)) return false;
   if (mode == kManualMode) {
@@ -41,6 +43,7 @@ bool PointDesktopAt(const RunningProxy& proxy, int mode) {
     settings.mode = "auto";
     settings.autoconfig_url = url;
   }
+  if (settings.kio) settings.kio = KioValuesFor(settings);
   return desktop->Write(settings);
 }
 

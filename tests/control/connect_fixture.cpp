@@ -196,6 +196,8 @@ ClientInstall::ClientInstall(const ConnectWorld& world, bool with_engine) {
       {"QUORVEX_TUNNEL_TEST_URL", world.https_site().Url("/robots.txt")},
       {"GSETTINGS_BACKEND", "keyfile"},
       {"XDG_CONFIG_HOME", DesktopSettingsFolder()},
+      // GNOME's settings, whatever desktop the tests are started from.
+      {"XDG_CURRENT_DESKTOP", "GNOME"},
   };
   for (const auto& [name, value] : settings) env_.push_back(std::make_unique<ScopedEnv>(name, value));
   // No session bus: the saved password is sealed in "local.cfg" and no keyring is touched.

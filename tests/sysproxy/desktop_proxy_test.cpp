@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "sysproxy/desktop_proxy.h"
 #include "sysproxy_test_support.h"
@@ -105,6 +108,19 @@ TEST(ProxySettingsTextTest, RoundTripsEveryField) {
   }
 }
 
+TEST(ProxySettingsTextTest, KeepsPlasmasCopyAndReadsRecordsWithoutIt) {
+  DesktopProxySettings plasma = SettingsCases()[1].settings;
+  plasma.kio = std::map<std::string, std::string>{{"ProxyType", "4"}, {"NoProxyFor", ""}, {"httpProxy", "a=b;c"}};
+  DesktopProxySettings parsed;
+  ASSERT_TRUE(quorvex::ParseProxySettings(quorvex::SerializeProxySettings(plasma), parsed));
+  EXPECT_EQ(parsed, plasma);
+  // A record that never knew Plasma (saved by older versions) leaves kioslaverc out.
+  plasma.kio = std::map<std::string, std::string>{};
+  ASSERT_TRUE(quorvex::ParseProxySettings(quorvex::SerializeProxySettings(SettingsCases()[1].settings), plasma));
+  EXPECT_FALSE(plasma.kio.has_value());
+  EXPECT_EQ(quorvex::SerializeProxySettings(SettingsCases()[1].settings).find("kio"), std::string::npos);
+}
+
 TEST(ProxySettingsTextTest, RefusesWhatIsNotASettingsRecord) {
   const std::string valid = quorvex::SerializeProxySettings(SettingsCases()[1].settings);
   auto replaced = [&](const std::string& from, const std::string& to) {
@@ -135,6 +151,8 @@ TEST(ProxySettingsTextTest, RefusesWhatIsNotASettingsRecord) {
       {"number in ignore list", replaced("\"localhost\"", "7")},
       {"endpoint missing", replaced("\"socks\"", "\"socks5\"")},
       {"comment", "// saved\n" + valid},
+      {"Plasma's copy not an object", replaced("\"mode\"", "\"kio\": [], \"mode\"")},
+      {"Plasma value not a text", replaced("\"mode\"", "\"kio\": {\"ProxyType\": 1}, \"mode\"")},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.why);
@@ -155,6 +173,120 @@ TEST(DesktopProxyTest, WithoutTheSchemaReadAndWriteFailWithoutEndingTheProgram) 
   // The same program with the schema installed reads and writes.
   ASSERT_EQ(RunProgram({SYSPROXY_HELPER, "settings"}, &output), 0);
   EXPECT_EQ(output, "read 1 write 1\n");
+}
+
+// XDG_CURRENT_DESKTOP for one test, unset again afterwards (as the suite runs).
+struct DesktopNamed {
+  DesktopNamed(const char*, const char* name) { setenv("XDG_CURRENT_DESKTOP", name, 1); }
+  ~DesktopNamed() { unsetenv("XDG_CURRENT_DESKTOP"); }
+};
+
+std::string Kioslaverc() { return SuiteFolder() + "/config/kioslaverc"; }
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What Plasma's settings leave in kioslaverc, with keys of ours absent and a group of another
+// program after it.
+constexpr char kUsersKioslaverc[] =
+    "[Proxy Settings]\n"
+    "NoProxyFor=localhost,.corp.example\n"
+    "ProxyType=1\n"
+    "ReversedException=false\n"
+    "httpProxy=http://proxy.corp.example 3128\n"
+    "\n"
+    "[Cache Settings]\n"
+    "CacheEnabled=true\n";
+
+TEST(DesktopProxyTest, DesktopDecidesWhichSettingsAreManaged) {
+  const struct {
+    const char* desktop;
+    bool managed;
+    bool kio;
+  } cases[] = {
+      {"", true, false},         {"GNOME", true, false}, {"ubuntu:GNOME", true, false},
+      {"X-Cinnamon", true, false}, {"KDE", true, true},    {"XFCE", false, false},
+      {"LXQt", false, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.desktop);
+    DesktopNamed desktop_name("XDG_CURRENT_DESKTOP", row.desktop);
+    auto desktop = quorvex::CreateDesktopProxy();
+    EXPECT_EQ(desktop->Managed(), row.managed);
+    DesktopProxySettings read;
+    EXPECT_EQ(desktop->Read(read), row.managed);
+    EXPECT_EQ(read.kio.has_value(), row.kio);
+    if (!row.managed) {
+      EXPECT_FALSE(desktop->Write(SettingsCases()[1].settings));
+    }
+  }
+}
+
+TEST(DesktopProxyTest, PlasmaGetsTheProxyAndTheUsersKioslavercBackExactly) {
+  DesktopNamed desktop_name("XDG_CURRENT_DESKTOP", "KDE");
+  auto desktop = quorvex::CreateDesktopProxy();
+  for (const bool file_existed : {true, false}) {
+    SCOPED_TRACE(file_existed ? "user's kioslaverc" : "no kioslaverc");
+    std::filesystem::remove(Kioslaverc());
+    if (file_existed) std::ofstream(Kioslaverc()) << kUsersKioslaverc;
+    ASSERT_TRUE(desktop->Write(SettingsCases()[0].settings));
+    const std::string before = FileText(Kioslaverc());
+
+    DesktopProxySettings users;
+    ASSERT_TRUE(desktop->Read(users));
+    ASSERT_TRUE(users.kio.has_value());
+    if (file_existed) {
+      EXPECT_EQ(users.kio->size(), 3u);
+      EXPECT_EQ(users.kio->at("httpProxy"), "http://proxy.corp.example 3128");
+    } else {
+      EXPECT_TRUE(users.kio->empty());
+    }
+
+    DesktopProxySettings ours = users;
+    ours.mode = "manual";
+    ours.http = ours.https = {"127.0.0.1", 1881};
+    ours.ignore_hosts = {"localhost", "127.0.0.0/8"};
+    ours.kio = quorvex::KioValuesFor(ours);
+    ASSERT_TRUE(desktop->Write(ours));
+    const std::string switched = FileText(Kioslaverc());
+    for (const char* line : {"ProxyType=1\n", "httpProxy=http://127.0.0.1 1881\n", "httpsProxy=http://127.0.0.1 1881\n",
+                             "NoProxyFor=localhost,127.0.0.0/8\n"})
+      EXPECT_NE(switched.find(line), std::string::npos) << line << switched;
+    if (file_existed) {
+      EXPECT_NE(switched.find("ReversedException=false\n"), std::string::npos) << switched;
+      EXPECT_NE(switched.find("\n\n[Cache Settings]\nCacheEnabled=true\n"), std::string::npos) << switched;
+      EXPECT_EQ(switched.find("\n\n\n"), std::string::npos) << switched;
+    }
+    EXPECT_EQ(GsettingsGet("org.gnome.system.proxy", "mode"), "'manual'");
+
+    ours.mode = "auto";
+    ours.autoconfig_url = "http://127.0.0.1:40000/bak.pac";
+    ours.kio = quorvex::KioValuesFor(ours);
+    ASSERT_TRUE(desktop->Write(ours));
+    EXPECT_NE(FileText(Kioslaverc()).find("ProxyType=2\n"), std::string::npos);
+    EXPECT_NE(FileText(Kioslaverc()).find("Proxy Config Script=http://127.0.0.1:40000/bak.pac\n"), std::string::npos);
+
+    ASSERT_TRUE(desktop->Write(users));
+    EXPECT_EQ(FileText(Kioslaverc()), before);
+    EXPECT_EQ(std::filesystem::exists(Kioslaverc()), file_existed);
+    DesktopProxySettings again;
+    ASSERT_TRUE(desktop->Read(again));
+    EXPECT_EQ(again, users);
+  }
+  // A record without Plasma's copy leaves kioslaverc as it is.
+  std::ofstream(Kioslaverc()) << kUsersKioslaverc;
+  EXPECT_TRUE(desktop->Write(SettingsCases()[1].settings));
+  EXPECT_EQ(FileText(Kioslaverc()), kUsersKioslaverc);
+  // A value that would break the file refuses the record.
+  DesktopProxySettings broken = SettingsCases()[0].settings;
+  broken.kio = std::map<std::string, std::string>{{"ProxyType", "1\n[Other]"}};
+  EXPECT_FALSE(desktop->Write(broken));
+  EXPECT_EQ(FileText(Kioslaverc()), kUsersKioslaverc);
+  std::filesystem::remove(Kioslaverc());
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   mkdir((suiteFolder + "/config").c_str(), 0700);
   mkdir((suiteFolder + "/runtime").c_str(), 0700);
   setenv("GSETTINGS_BACKEND", "keyfile", 1);
+  // GNOME's settings alone, whatever desktop the suite is started from.
+  unsetenv("XDG_CURRENT_DESKTOP");
   setenv("XDG_CONFIG_HOME", (suiteFolder + "/config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (suiteFolder + "/runtime").c_str(), 1);
   testing::InitGoogleTest(&argc, argv);

@@ -1,7 +1,7 @@
 // Window flows against the demo world on loopback that need an account, a data file or an
 // installation folder of their own: a saved account whose password changed at the service,
-// sign-up on an up-to-date installation, three adverts in turn, and latency labels of
-// servers without a result.
+// sign-up on an up-to-date installation, three adverts in turn, latency labels of servers
+// without a result, and a desktop whose proxy settings are not managed.
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -273,6 +273,35 @@ class WindowFlowsE2eTest : public QObject {
     QCOMPARE(cli.Stop(0, std::chrono::milliseconds(30000)), 0);
     QCOMPARE(quorvex::test::DesktopProxyDump(), users_own);
     QVERIFY(quorvex::test::WaitPortClosed(10808));
+  }
+
+  // A desktop whose proxy settings are not ours (Xfce): the tunnel comes up, the desktop is
+  // left as it is, and a box names the proxy the user's programs should use.
+  void unmanagedDesktopNamesTheProxyToUse() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(install.SignIn());
+    quorvex::test::ScopedEnv xfce("XDG_CURRENT_DESKTOP", "XFCE");
+    quorvex::test::SetUsersOwnProxy();
+    const std::string users_own = quorvex::test::DesktopProxyDump();
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
+    QVERIFY(Click(window.get(), "startEndBtn"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->connected(), kRequestWaitMs);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.first(),
+             QStringLiteral("Your desktop's proxy settings are not managed by Quorvex, so they were left as they are. "
+                            "Set your programs' proxy to http://127.0.0.1:%1, or choose whole-machine mode to carry every "
+                            "program's traffic.")
+                 .arg(install.http_proxy_port()));
+    QCOMPARE(quorvex::test::DesktopProxyDump(), users_own);
+    QCOMPARE(quorvex::test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")),
+             std::string(quorvex::test::kSitePage));
+    QVERIFY(Click(window.get(), "startEndBtn"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->connected() && !window->control().WorkersRunning(), kRequestWaitMs);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(quorvex::test::DesktopProxyDump(), users_own);
   }
 };
 
