@@ -38,9 +38,10 @@ std::string LauncherPath(const std::string& program_dir) { return program_dir + 
 // The core's run folder, where the launcher reads "config.json": "quorproxy/" of the user's
 // tunnel state (the programs' own "quorproxy/" for a folder installation).
 std::string CoreFolder(const std::string& program_dir) {
-  const std::string folder = TunnelStateDir(program_dir) + "quorproxy/";
-  CreateFolders(folder);
-  return folder;
+  const std::string state = TunnelStateDir(program_dir);
+  // A folder installation ships its "quorproxy/"; a user's state folder gets one when needed.
+  if (state != program_dir) CreateFolders(state + "quorproxy/");
+  return state + "quorproxy/";
 }
 std::string ConfigPath(const std::string& program_dir) { return CoreFolder(program_dir) + "config.json"; }
 std::string PidPath(const std::string& program_dir) { return CoreFolder(program_dir) + "core.pid"; }
