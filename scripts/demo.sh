@@ -147,7 +147,9 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${QUORVEX_DEMO_CLI:-}" ]; then
   fi
   echo "   while it is on, try: curl -x http://127.0.0.1:$QUORVEX_HTTP_PROXY_PORT http://127.0.0.1:$web_port/"
   echo "   end it with \"Exit Quorvex\" in its tray menu (closing the window only hides it)"
-  "$work/app/quorvex"
+  # A window that lost its display ends with 1 after switching the tunnel off: the desktop
+  # proxy is still shown below.
+  "$work/app/quorvex" || echo "the window client ended with status $?"
   wait_installed_programs
   echo "desktop proxy after: $(desktop_proxy)"
   exit 0
