@@ -324,6 +324,14 @@
         <source>Whole-machine mode needs the server&apos;s IPv4 address; &quot;%1&quot; is none.</source>
         <translation>حالت کل دستگاه به نشانی IPv4 سرور نیاز دارد؛ «%1» چنین نیست.</translation>
     </message>
+    <message>
+        <source>A new version of Quorvex is available. Install it with your package manager (for example: sudo apt update &amp;&amp; sudo apt upgrade).</source>
+        <translation>نسخهٔ تازه‌ای از Quorvex آماده است. آن را با مدیر بسته‌ها نصب کنید (برای نمونه: sudo apt update &amp;&amp; sudo apt upgrade).</translation>
+    </message>
+    <message>
+        <source>The tunnel&apos;s lock file could not be created in %1.</source>
+        <translation>فایل قفل تونل در %1 ساخته نشد.</translation>
+    </message>
 </context>
 <context>
     <name>LoadWindow</name>

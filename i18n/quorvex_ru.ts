@@ -324,6 +324,14 @@
         <source>Whole-machine mode needs the server&apos;s IPv4 address; &quot;%1&quot; is none.</source>
         <translation>Режиму всей системы нужен IPv4-адрес сервера; «%1» им не является.</translation>
     </message>
+    <message>
+        <source>A new version of Quorvex is available. Install it with your package manager (for example: sudo apt update &amp;&amp; sudo apt upgrade).</source>
+        <translation>Доступна новая версия Quorvex. Установите её через менеджер пакетов (например: sudo apt update &amp;&amp; sudo apt upgrade).</translation>
+    </message>
+    <message>
+        <source>The tunnel&apos;s lock file could not be created in %1.</source>
+        <translation>Не удалось создать файл блокировки туннеля в %1.</translation>
+    </message>
 </context>
 <context>
     <name>LoadWindow</name>

@@ -324,6 +324,14 @@
         <source>Whole-machine mode needs the server&apos;s IPv4 address; &quot;%1&quot; is none.</source>
         <translation>整機模式需要伺服器的 IPv4 位址；「%1」不是。</translation>
     </message>
+    <message>
+        <source>A new version of Quorvex is available. Install it with your package manager (for example: sudo apt update &amp;&amp; sudo apt upgrade).</source>
+        <translation>Quorvex 有新版本可用。請用套件管理員安裝（例如：sudo apt update &amp;&amp; sudo apt upgrade）。</translation>
+    </message>
+    <message>
+        <source>The tunnel&apos;s lock file could not be created in %1.</source>
+        <translation>無法在 %1 中建立通道鎖定檔。</translation>
+    </message>
 </context>
 <context>
     <name>LoadWindow</name>

@@ -305,6 +305,11 @@ int RunCheckUpdateCommand(int argc, char**) {
   const UpdateCheckResult result = CheckForUpdate(context.dir(), context.config());
   for (const std::string& name : result.refused)
     std::printf("refused: %s (a name outside the program folder)\n", name.c_str());
+  if (result.package_installation) {
+    std::printf("%s\n", result.update_pending ? kPackageUpdateText : "Everything is current.");
+    for (const std::string& name : result.differing) std::printf("  differs: %s\n", name.c_str());
+    return kExitSuccess;
+  }
   if (!result.written) {
     std::fprintf(stderr, "quorvex-cli check-update: %s%s could not be written%s\n", context.dir().c_str(),
                  kUpdateDescriptionFile, result.update_pending ? "; the updater cannot run without it" : "");

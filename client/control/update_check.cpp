@@ -7,12 +7,14 @@
 #include "common/files.h"
 #include "common/md5.h"
 #include "common/payload.h"
+#include "common/user_dirs.h"
 #include "service/json_util.h"
 
 namespace quorvex {
 
 UpdateCheckResult CheckForUpdate(const std::string& program_dir, const CRemoteConfig& config) {
   UpdateCheckResult result;
+  result.package_installation = FileExists(program_dir + kPackageMarker);
   Json::Value document(Json::objectValue);
   // std::map keeps the listed paths in ascending order.
   for (const auto& [listed, expected] : config.windows) {
@@ -24,7 +26,7 @@ UpdateCheckResult CheckForUpdate(const std::string& program_dir, const CRemoteCo
       result.refused.push_back(listed);
       continue;
     }
-    CreateFolders(FolderOf(local));
+    if (!result.package_installation) CreateFolders(FolderOf(local));
     const std::string computed = Md5FileHex(local);
     if (expected != computed) {
       result.update_pending = true;
@@ -32,6 +34,7 @@ UpdateCheckResult CheckForUpdate(const std::string& program_dir, const CRemoteCo
       document[listed] = expected;
     }
   }
+  if (result.package_installation) return result;
   document["downURL"] = config.downloadURL;
   // The updater reads this file as it finds it: it is replaced whole or not at all.
   result.written = WriteFileAtomic(program_dir + kUpdateDescriptionFile, EncryptPayload(StyledJson(document)), 0644);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/connection_control.h"
+#include "control/update_check.h"
 #include "service/remote_config.h"
 
 namespace quorvex::ui {
@@ -37,6 +38,11 @@ constexpr const char* kMachineModeVmess = QT_TRANSLATE_NOOP(
     "Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine's UDP "
     "gateway, which a VMess server does not offer. Connect to this server in Global or PAC mode.");
 constexpr const char* kMachineMode = QT_TRANSLATE_NOOP("CoreTexts", "Whole-machine mode (every program)");
+constexpr const char* kPackageUpdate = QT_TRANSLATE_NOOP(
+    "CoreTexts",
+    "A new version of Quorvex is available. Install it with your package manager (for example: sudo apt update && "
+    "sudo apt upgrade).");
+static_assert(std::string_view(kPackageUpdate) == kPackageUpdateText);
 static_assert(std::string_view(kMachineModeVmess) == kMachineModeVmessText);
 static_assert(std::string_view(kMachineMode) == kMachineModeText);
 static_assert(std::string_view(kUnusableServer) == kUnusableServerText);
@@ -66,6 +72,7 @@ constexpr const char* kPatterns[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "The tunnel engine (liblinks.so) could not be loaded from %1."),
     QT_TRANSLATE_NOOP("CoreTexts", "The VMess core's configuration could not be written to %1."),
     QT_TRANSLATE_NOOP("CoreTexts", "The VMess core (%1) is missing."),
+    QT_TRANSLATE_NOOP("CoreTexts", "The tunnel's lock file could not be created in %1."),
     QT_TRANSLATE_NOOP("CoreTexts", "The VMess core (%1) could not be started."),
     QT_TRANSLATE_NOOP("CoreTexts", "The VMess core's record (%1) could not be written."),
     QT_TRANSLATE_NOOP("CoreTexts", "Port %1, which the VMess core needs, is in use by %2. Close it and connect again."),

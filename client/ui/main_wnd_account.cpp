@@ -278,6 +278,12 @@ void CMainWnd::SignOut() {
 void CMainWnd::CheckForUpdateNow() {
   const UpdateCheckResult result = CheckForUpdate(dir_, config_);
   if (!result.update_pending) return;
+  if (result.package_installation) {
+    // The package manager updates a package installation; the updater would write into a
+    // folder that is not ours.
+    ShowMessageBox(this, CoreText(kPackageUpdateText));
+    return;
+  }
   update_pending_ = true;
   if (session_.credential_source == kCredentialsFromForm) OpenPage(kPageUpdate);
 }

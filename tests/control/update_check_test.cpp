@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/md5.h"
 #include "common/payload.h"
+#include "common/user_dirs.h"
 #include "service/json_util.h"
 #include "test_support.h"
 
@@ -41,6 +42,20 @@ TEST_F(UpdateCheckTest, AllCurrentWritesOnlyTheDownloadUrl) {
   const Json::Value document = UpdateJson();
   EXPECT_EQ(document.getMemberNames(), std::vector<std::string>{"downURL"});
   EXPECT_EQ(document["downURL"].asString(), config_.downloadURL);
+}
+
+// The package manager owns a package installation's folder: a newer release is found, but
+// no folder is made and no "update.json" written for the updater.
+TEST_F(UpdateCheckTest, PackageInstallationIsOnlyCompared) {
+  ASSERT_EQ(WriteFileText(dir_.Path() + kPackageMarker, "quorvex package\n"), 1);
+  config_.windows = {{"quorvex", Md5Hex("client v3")}, {"lib\\new\\data.bin", Md5Hex("data")}};
+  const UpdateCheckResult result = CheckForUpdate(dir_.Path(), config_);
+  EXPECT_TRUE(result.package_installation);
+  EXPECT_TRUE(result.update_pending);
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(result.differing, (std::vector<std::string>{"lib\\new\\data.bin", "quorvex"}));
+  EXPECT_FALSE(PathExists(dir_.Path() + "update.json"));
+  EXPECT_FALSE(PathExists(dir_.Path() + "lib"));
 }
 
 TEST_F(UpdateCheckTest, ChangedCapitalAndMissingFilesDiffer) {
