@@ -139,7 +139,7 @@ add_test(NAME package_deb COMMAND ${PROJECT_SOURCE_DIR}/packaging/check-package.
 set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 600)
 # The package installed into a throw-away Debian 12 root and used there (about three minutes,
 # most of it debootstrap and apt downloading from Debian's mirror); skipped without root.
-add_test(NAME package_install COMMAND ${PROJECT_SOURCE_DIR}/packaging/install-check.sh ${CMAKE_BINARY_DIR})
+add_test(NAME package_install COMMAND ${PROJECT_SOURCE_DIR}/packaging/install-check.sh ${CMAKE_BINARY_DIR} --connect)
 set_tests_properties(package_install PROPERTIES LABELS "package;e2e" TIMEOUT 900 SKIP_RETURN_CODE 77)
 # Each runs CPack on this build folder, which builds its preinstall target there: one at a time.
 set_tests_properties(package_deb package_install PROPERTIES RESOURCE_LOCK quorvex_cpack)

@@ -6,9 +6,8 @@
 # user's files only in that user's home and nothing written into the program folder, two
 # users sharing no account; after apt-get purge nothing of the package is left.
 #   packaging/install-check.sh BUILD_DIR [--connect]
-# --connect also connects and fetches a page through the tunnel: the connection's own files
-# (tunnel lock, connection record, saved desktop proxy, the core's configuration) still live
-# beside the programs, so in a package installation an ordinary user cannot connect yet.
+# --connect also connects as an ordinary user, fetches a page through the tunnel and
+# disconnects (the connection's own files live in the user's state folder).
 # Needs root (debootstrap, chroot); exits 77 (skipped) without root or debootstrap.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -102,8 +101,16 @@ if [ "$connect" = --connect ]; then
   page=$(curl -sS --max-time 10 -x "http://127.0.0.1:$http_port" "http://127.0.0.1:$web_port/")
   [ "$page" = "<h1>through the tunnel</h1>" ] || fail "the page through the tunnel was \"$page\""
   echo "   a page came through the tunnel"
-  # Ctrl-C to the connect (su passes nothing on: the signal goes to its child, by id).
-  for child in $(pgrep -P "$connect_pid"); do kill -INT "$child"; done
+  # Ctrl-C to the connect (su and the shell it runs pass nothing on: the signal goes to
+  # quorvex-cli itself, found below them by id).
+  # The ids are this pid namespace's: read them from its own proc, mounted in the root.
+  descendants() {
+    local child
+    for child in $(cat "$root/proc/$1/task/$1/children" 2>/dev/null); do echo "$child"; descendants "$child"; done
+  }
+  for child in $(descendants "$connect_pid"); do
+    [ "$(cat "$root/proc/$child/comm" 2>/dev/null)" = quorvex-cli ] && kill -INT "$child"
+  done
   wait "$connect_pid" || true
   grep -q '^disconnected' "$root/tmp/connect.out" || { cat "$root/tmp/connect.out"; fail "the connect did not end cleanly"; }
 fi
