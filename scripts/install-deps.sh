@@ -32,8 +32,8 @@ apt_step "Smart Mode end to end: a real headless Chromium reads the desktop's PA
   chromium
 apt_step "whole-machine mode: quorvex-netd feeds its rules to nft; the test runs the user side as another user with setpriv (util-linux)" \
   nftables util-linux
-apt_step "the Debian package: CPack's DEB generator runs dpkg-shlibdeps (dpkg-dev); lintian and appstreamcli check the package" \
-  dpkg-dev lintian appstream
+apt_step "the Debian package: CPack's DEB generator runs dpkg-shlibdeps (dpkg-dev); lintian and appstreamcli check the package; its test installs it into a Debian 12 root that debootstrap makes" \
+  dpkg-dev lintian appstream debootstrap
 apt_steps_done
 
 # The Debian packages start system-wide services (ss-server, v2ray, privoxy on port 8118); the
