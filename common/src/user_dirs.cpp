@@ -39,8 +39,7 @@ std::string HomeFolder() {
 
 }  // namespace
 
-std::string UserDataDirOf(const std::string& program_dir, UserFiles kind) {
-  if (!FileExists(program_dir + kPackageMarker)) return program_dir;
+std::string XdgBaseFolder(UserFiles kind) {
   const BaseFolder base = BaseFolderOf(kind);
   const char* chosen = std::getenv(base.variable);
   std::string folder;
@@ -52,6 +51,13 @@ std::string UserDataDirOf(const std::string& program_dir, UserFiles kind) {
     folder = home + "/" + base.default_below_home;
   }
   if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string UserDataDirOf(const std::string& program_dir, UserFiles kind) {
+  if (!FileExists(program_dir + kPackageMarker)) return program_dir;
+  std::string folder = XdgBaseFolder(kind);
+  if (folder.empty()) return "";
   folder += kFolderName;
   if (!FolderExists(folder)) {
     // The base folder as usual; our own folder readable by its user alone (account, proxy record).

@@ -8,12 +8,12 @@
 #include <glib/gstdio.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/user_dirs.h"
 #include "desktop_proxies.h"
 
 namespace quorvex {
@@ -26,11 +26,10 @@ struct KeyFileFree {
 };
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
 
+// Where Plasma's programs read their proxy: the user's config folder, as KConfig finds it.
 std::string KioslavercPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  // The base directory specification ignores a relative XDG_CONFIG_HOME.
-  std::string dir = config != nullptr && config[0] == '/' ? config : std::string(g_get_home_dir()) + "/.config";
-  return dir + "/kioslaverc";
+  const std::string config = XdgBaseFolder(UserFiles::kConfig);
+  return config.empty() ? std::string() : config + "kioslaverc";
 }
 
 // Loads the file as it is; a missing file is an empty one. False for a file GKeyFile cannot

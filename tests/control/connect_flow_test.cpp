@@ -42,6 +42,27 @@ class ConnectFlow : public ::testing::Test {
   }
   // Ends a running connect with SIGTERM and returns its exit status.
   int Disconnect(ChildProcess& process) { return process.Stop(SIGTERM, 20000ms); }
+  // What a connect that failed must leave: no report against the server, no proxy on the
+  // HTTP port, no record, no saved settings, and the desktop as the user had it.
+  void ExpectNothingLeft(const ClientInstall& install, const std::string& desktop_before) {
+    EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
+    EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
+    EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
+    EXPECT_FALSE(FileExists(install.dir() + "proxy-saved.json"));
+    EXPECT_EQ(test::DesktopProxyDump(), desktop_before);
+  }
+  // A connection control in this process on `install`, sending its requests for the premium
+  // demo account.
+  std::unique_ptr<CConnectionControl> InProcessControl(const ClientInstall& install,
+                                                       CConnectionControl::ResultSink sink,
+                                                       std::unique_ptr<CDesktopProxy> desktop) {
+    EXPECT_TRUE(BindEngine(install.dir()));
+    bound::InitializeSS(install.dir());
+    auto control = std::make_unique<CConnectionControl>(install.dir(), std::move(sink), std::move(desktop), "test");
+    control->SetAccount(test::kPremiumEmail, "demo-premium-1");
+    control->SetConnectUrl(world_.service().Url("/api/connect"));
+    return control;
+  }
 
   ConnectWorld world_;
 };
@@ -207,11 +228,8 @@ TEST_F(ConnectFlow, CorePortHeldByAnotherProgramIsNamedAndNothingRuns) {
       << output;
   EXPECT_NE(output.find("(pid " + std::to_string(::getpid()) + ")"), std::string::npos) << output;
   EXPECT_EQ(foreign.Connections(), 0);
-  EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
-  EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
   EXPECT_FALSE(FileExists(install.dir() + "quorproxy/config.json"));
-  EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
-  EXPECT_EQ(test::DesktopProxyDump(), before);
+  ExpectNothingLeft(install, before);
 }
 
 // A desktop whose proxy settings cannot be saved or changed ends the connect with a message
@@ -249,11 +267,7 @@ TEST_F(ConnectFlow, DesktopThatCannotBeSwitchedEndsTheConnect) {
     EXPECT_EQ(connect.Stop(0, kConnectLimit), 1) << connect.Output();
     EXPECT_EQ(connect.Output().find("connected "), std::string::npos) << connect.Output();
     EXPECT_NE(connect.Output().find("VPN was not switched on"), std::string::npos) << connect.Output();
-    EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
-    EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
-    EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
-    EXPECT_FALSE(FileExists(install.dir() + "proxy-saved.json"));
-    EXPECT_EQ(test::DesktopProxyDump(), before);
+    ExpectNothingLeft(install, before);
   }
 }
 
@@ -279,12 +293,8 @@ TEST_F(ConnectFlow, WholeMachineModeThatCannotBeHadLeavesNothingRunning) {
     std::string output;
     EXPECT_EQ(install.Cli(std::string("connect ") + c.server + " --whole-machine", &output), 1) << output;
     EXPECT_NE(output.find(c.said), std::string::npos) << output;
-    EXPECT_EQ(test::ConnectRequestsOfType(world_.service(), 3), 0);
-    EXPECT_FALSE(test::PortOpen(install.http_proxy_port()));
     EXPECT_FALSE(test::PortOpen(kCoreSocksPort));
-    EXPECT_FALSE(FileExists(install.dir() + "connection.json"));
-    EXPECT_FALSE(FileExists(install.dir() + "proxy-saved.json"));
-    EXPECT_EQ(test::DesktopProxyDump(), before);
+    ExpectNothingLeft(install, before);
     // The next connect may take the tunnel: the lock went with the failure.
     EXPECT_EQ(install.Cli("status", &output), 0);
     EXPECT_NE(output.find("connection:    not connected"), std::string::npos) << output;
@@ -321,15 +331,12 @@ class Outcomes {
 // change of mode is said, not swallowed.
 TEST_F(ConnectFlow, FailedRestoreKeepsTheTunnelUntilItSucceeds) {
   ClientInstall install(world_);
-  ASSERT_TRUE(BindEngine(install.dir()));
-  bound::InitializeSS(install.dir());
   auto owned = std::make_unique<test::FakeDesktopProxy>();
   test::FakeDesktopProxy& desktop = *owned;
   desktop.current = test::UsersOwnProxy();
   Outcomes outcomes;
-  CConnectionControl control(install.dir(), outcomes.Sink(), std::move(owned), "test");
-  control.SetAccount(test::kPremiumEmail, "demo-premium-1");
-  control.SetConnectUrl(world_.service().Url("/api/connect"));
+  const std::unique_ptr<CConnectionControl> in_process = InProcessControl(install, outcomes.Sink(), std::move(owned));
+  CConnectionControl& control = *in_process;
   control.StartConnectWorker(kActionConnect, "101");
   ASSERT_EQ(outcomes.Next(), kTunnelUp);
   ASSERT_TRUE(FileExists(install.dir() + "connection.json"));
@@ -359,12 +366,9 @@ TEST_F(ConnectFlow, FailedRestoreKeepsTheTunnelUntilItSucceeds) {
 // leaves the user's settings restored.
 TEST_F(ConnectFlow, ModeSwitchesTakeTurnsWithConnectAndDisconnect) {
   ClientInstall install(world_);
-  ASSERT_TRUE(BindEngine(install.dir()));
-  bound::InitializeSS(install.dir());
   Outcomes outcomes;
-  CConnectionControl control(install.dir(), outcomes.Sink(), CreateDesktopProxy(), "test");
-  control.SetAccount(test::kPremiumEmail, "demo-premium-1");
-  control.SetConnectUrl(world_.service().Url("/api/connect"));
+  const std::unique_ptr<CConnectionControl> in_process = InProcessControl(install, outcomes.Sink(), CreateDesktopProxy());
+  CConnectionControl& control = *in_process;
   test::SetUsersOwnProxy();
   const std::string before = test::DesktopProxyDump();
 

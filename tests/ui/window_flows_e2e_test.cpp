@@ -53,6 +53,14 @@ std::string ThreeAdvertsData(const std::string& folder) {
   });
 }
 
+// Waits for the saved account to sign the window in, closes an update prompt, and presses the
+// big button; false when one of the steps did not happen.
+bool PressTheButtonSignedIn(quorvex::ui::CMainWnd* window) {
+  if (!QTest::qWaitFor([window] { return window->signed_in(); }, kRequestWaitMs)) return false;
+  if (PageOf(window) == quorvex::ui::kPageUpdate && !Click(window, "update_cancel")) return false;
+  return Click(window, "startEndBtn");
+}
+
 QLabel* LatencyLabel(QPushButton* row) {
   return row->parentWidget()->findChild<QLabel*>(QStringLiteral("node_latency"));
 }
@@ -213,9 +221,7 @@ class WindowFlowsE2eTest : public QObject {
     QVERIFY(install.Cli("signin refused@demo.quorvex.test --password-file hook.pw") == 0);
     BoxAnswerer boxes;
     auto window = OpenWindow(install);
-    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
-    if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
-    QVERIFY(Click(window.get(), "startEndBtn"));
+    QVERIFY(PressTheButtonSignedIn(window.get()));
     QTRY_VERIFY_WITH_TIMEOUT(window->connected(), kRequestWaitMs);
     QVERIFY(Click(window.get(), "startEndBtn"));
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), kRequestWaitMs);
@@ -246,9 +252,7 @@ class WindowFlowsE2eTest : public QObject {
     {
       BoxAnswerer boxes(/*with_ok=*/false);
       auto window = OpenWindow(install);
-      QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
-      if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
-      QVERIFY(Click(window.get(), "startEndBtn"));
+      QVERIFY(PressTheButtonSignedIn(window.get()));
       QCOMPARE(boxes.texts.size(), 1);
       QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("The VPN is on in quorvex-cli (pid %1): vmess server 221")
                                                   .arg(cli.Pid())),
@@ -265,9 +269,7 @@ class WindowFlowsE2eTest : public QObject {
     {
       BoxAnswerer boxes(/*with_ok=*/true);
       auto window = OpenWindow(install);
-      QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
-      if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
-      QVERIFY(Click(window.get(), "startEndBtn"));
+      QVERIFY(PressTheButtonSignedIn(window.get()));
       QCOMPARE(boxes.texts.size(), 1);
     }
     QCOMPARE(cli.Stop(0, std::chrono::milliseconds(30000)), 0);
@@ -285,9 +287,7 @@ class WindowFlowsE2eTest : public QObject {
     const std::string users_own = quorvex::test::DesktopProxyDump();
     BoxAnswerer boxes;
     auto window = OpenWindow(install);
-    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
-    if (PageOf(window.get()) == quorvex::ui::kPageUpdate) QVERIFY(Click(window.get(), "update_cancel"));
-    QVERIFY(Click(window.get(), "startEndBtn"));
+    QVERIFY(PressTheButtonSignedIn(window.get()));
     QTRY_VERIFY_WITH_TIMEOUT(window->connected(), kRequestWaitMs);
     QTRY_COMPARE(boxes.texts.size(), 1);
     QCOMPARE(boxes.texts.first(),

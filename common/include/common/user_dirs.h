@@ -16,6 +16,12 @@ enum class UserFiles {
   kCache,   // what can be fetched again: "main.dat", "cache/"
 };
 
+// The user's XDG base folder for files of `kind`, with a trailing "/": $XDG_CONFIG_HOME,
+// $XDG_STATE_HOME or $XDG_CACHE_HOME when set to an absolute path (a relative one is ignored,
+// as every XDG program does), else ~/.config, ~/.local/state or ~/.cache. Empty without a
+// home folder. Other programs' files live there too (Plasma's kioslaverc).
+std::string XdgBaseFolder(UserFiles kind);
+
 // The marker's name in the program folder.
 inline constexpr char kPackageMarker[] = "package-installation";
 
