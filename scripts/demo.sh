@@ -146,7 +146,8 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${QUORVEX_DEMO_CLI:-}" ]; then
     echo "   it offers the update first: accept it, the updater fetches bak.pac and starts the client again"
   fi
   echo "   while it is on, try: curl -x http://127.0.0.1:$QUORVEX_HTTP_PROXY_PORT http://127.0.0.1:$web_port/"
-  echo "   end it with \"Exit Quorvex\" in its tray menu (closing the window only hides it)"
+  echo "   end it with \"Exit Quorvex\" in its tray menu (closing the window only hides it); on a desktop"
+  echo "   without a tray, closing minimises it and \"Exit Quorvex\" is in its side menu"
   # A window that lost its display ends with 1 after switching the tunnel off: the desktop
   # proxy is still shown below.
   "$work/app/quorvex" || echo "the window client ended with status $?"

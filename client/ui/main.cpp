@@ -70,6 +70,12 @@ int main(int argc, char** argv) {
   options.config_dir = config_dir;
   options.cache_dir = quorvex::UserDataDirOf(dir, quorvex::UserFiles::kCache);
   options.bootstrap_url = quorvex::BootstrapUrl();
+  options.exit_begins = [&instance](bool ending) {
+    if (ending)
+      instance.Release();
+    else
+      instance.Reclaim();
+  };
   window = std::make_unique<quorvex::ui::CMainWnd>(std::move(options));
   window->move(window->screen()->availableGeometry().center() - window->rect().center());
   window->show();

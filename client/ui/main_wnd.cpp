@@ -64,7 +64,8 @@ CMainWnd::CMainWnd(MainWndOptions options)
       bootstrap_url_(std::move(options.bootstrap_url)),
       keyring_(CreateDesktopKeyring()),
       traffic_(std::move(options.traffic)),
-      tray_available_(std::move(options.tray_available)) {
+      tray_available_(std::move(options.tray_available)),
+      exit_begins_(std::move(options.exit_begins)) {
   language_.Apply(i18n::SavedLanguage(config_dir_));
   setObjectName(QStringLiteral("MainWnd"));
   setWindowTitle(tr("Quorvex"));
@@ -372,6 +373,7 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
 void CMainWnd::ExitSequence() {
   if (exiting_) return;
   exiting_ = true;
+  if (exit_begins_) exit_begins_(true);
   hide();
   if (tray_) tray_->hide();
   // A connect still under way would bring a tunnel up after the teardown; it ends first
@@ -382,6 +384,7 @@ void CMainWnd::ExitSequence() {
     const int drop = ShowMessageBox(this, tr(kExitWithoutRestoreText), tr("Exit anyway"));
     if (drop != 1 || control_->LocalTeardown(true) != TeardownResult::kDown) {
       exiting_ = false;
+      if (exit_begins_) exit_begins_(false);
       if (tray_) tray_->show();
       return;
     }

@@ -92,6 +92,9 @@ struct MainWndOptions {
   TrafficSource traffic;
   // Whether the desktop shows tray icons now; QSystemTrayIcon's answer when empty.
   std::function<bool()> tray_available;
+  // Called with true when the exit sequence begins (before the teardown) and with false when
+  // the user calls the exit off: a later start must not find an ending client to raise.
+  std::function<void(bool ending)> exit_begins;
 };
 
 class CMainWnd : public QWidget {
@@ -272,6 +275,7 @@ class CMainWnd : public QWidget {
   std::vector<AdvertShown> adverts_;
   TrafficSource traffic_;
   std::function<bool()> tray_available_;
+  std::function<void(bool ending)> exit_begins_;
   std::unique_ptr<CUvLoopDriver> uv_;
   std::unique_ptr<CServerListView> servers_;
   std::thread config_worker_;

@@ -75,4 +75,14 @@ CSingleInstance::AcquireResult CSingleInstance::Acquire(const QString& name) {
   return kAcquired;
 }
 
+void CSingleInstance::Release() {
+  // QLocalServer removes its socket file on close.
+  server_.close();
+}
+
+bool CSingleInstance::Reclaim() {
+  if (server_.isListening()) return true;
+  return Acquire(name_) == kAcquired;
+}
+
 }  // namespace quorvex::ui

@@ -1,7 +1,9 @@
 #pragma once
 // One window client per user: the first start listens on a per-user local socket; a later
 // start finds it, asks the first to raise its window (also one hidden in the tray) and ends.
-// A socket file left by a killed client answers nobody and is replaced.
+// A socket file left by a killed client answers nobody and is replaced. A client that begins
+// to end gives the socket up first: its teardown blocks its event loop, and a start meanwhile
+// (the one the updater makes, or the user's) would otherwise ask it to raise and end too.
 
 #include <QLocalServer>
 #include <QObject>
@@ -25,6 +27,11 @@ class CSingleInstance : public QObject {
     kListenFailed,    // nobody answered and this process cannot listen: error() says why
   };
   AcquireResult Acquire(const QString& name = InstanceSocketName());
+  // Stops answering and removes the socket: the next start becomes the client.
+  void Release();
+  // Listens again after a Release (an exit the user called off); false when another start has
+  // taken the socket meanwhile.
+  bool Reclaim();
   const QString& name() const { return name_; }
   const QString& error() const { return error_; }
 

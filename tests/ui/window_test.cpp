@@ -95,6 +95,28 @@ class WindowTest : public QObject {
     QCOMPARE(second.exitCode(), 0);
   }
 
+  // A client that begins to end (its teardown holds its event loop, as when the updater starts
+  // the new client) gives the socket up: the next start becomes the client instead of asking
+  // the ending one to raise and ending with it. An exit called off takes the socket back when
+  // nobody else has.
+  void anEndingClientLetsTheNextStartTakeOver() {
+    quorvex::test::TempFolder runtime("ui-ending");
+    const QString name = QString::fromStdString(runtime.Path()) + QStringLiteral("quorvex-client.sock");
+    int raised = 0;
+    quorvex::ui::CSingleInstance ending([&raised] { ++raised; });
+    QCOMPARE(ending.Acquire(name), quorvex::ui::CSingleInstance::kAcquired);
+    ending.Release();
+    QVERIFY(!QFileInfo::exists(name));
+    {
+      quorvex::ui::CSingleInstance next([] {});
+      QCOMPARE(next.Acquire(name), quorvex::ui::CSingleInstance::kAcquired);
+      QVERIFY(!ending.Reclaim());
+    }
+    QVERIFY(ending.Reclaim());
+    QCOMPARE(quorvex::ui::CSingleInstance([] {}).Acquire(name), quorvex::ui::CSingleInstance::kRaisedRunning);
+    QTRY_COMPARE(raised, 1);
+  }
+
   void missingFontShowsTheBoxOnceAndTheWindowOpens() {
     BoxAnswerer boxes;
     quorvex::test::TempFolder empty("ui-nofont");
