@@ -1,5 +1,7 @@
 #include "message_box.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +18,12 @@ namespace quorvex::ui {
 namespace {
 
 constexpr int kCaptionBand = 30;
+constexpr int kBoxWidth = 340;
+constexpr int kBoxHeight = 220;
+// How far a long text may grow the box: a few more lines stay on any screen; the tooltip and
+// the accessible description keep the whole text beyond that.
+constexpr int kMaxExtraHeight = 260;
+constexpr int kTextGap = 12;  // between a grown text and the button
 MessageBoxHook& Hook() {
   static MessageBoxHook hook;
   return hook;
@@ -31,10 +39,21 @@ CMessageBoxErrorWnd::CMessageBoxErrorWnd(QWidget* owner, const QString& message,
   setFont(i18n::UiFont(16, false, QStringLiteral("Helvetica")));
 
   ui_->setupUi(this);
-  setFixedSize(340, 220);
+  ui_->tip_lab->setText(message);
+  // The layout has room for two or three lines; a longer text (the reason a connect failed,
+  // how to update a package installation) grows the box downwards instead of running under
+  // the button.
+  ui_->tip_lab->ensurePolished();
+  const int room = ui_->tip_lab->height();
+  const int needed = ui_->tip_lab->heightForWidth(ui_->tip_lab->width()) + kTextGap;
+  const int extra = needed > room ? std::min(needed - room, kMaxExtraHeight) : 0;
+  if (extra > 0) {
+    ui_->tip_lab->resize(ui_->tip_lab->width(), room + extra);
+    ui_->ok_btn->move(ui_->ok_btn->x(), ui_->ok_btn->y() + extra);
+  }
+  setFixedSize(kBoxWidth, kBoxHeight + extra);
   if (layoutDirection() == Qt::RightToLeft) i18n::MirrorPlacedChildren(this);
   connect(ui_->close_btn, &QPushButton::clicked, this, [this] { done(0); });
-  ui_->tip_lab->setText(message);
   ui_->tip_lab->setToolTip(message);
   ui_->tip_lab->setAccessibleDescription(message);
   const QString button_text = button.isEmpty() ? tr("OK") : button;

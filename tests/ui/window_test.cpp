@@ -72,6 +72,35 @@ class WindowTest : public QObject {
     }
   }
 
+  // A text of many lines is shown whole above the button (the box grows), a short one keeps
+  // the box's usual size.
+  void messageBoxMakesRoomForALongText() {
+    struct Seen {
+      QSize box;
+      QRect label, button;
+      int needed = 0;
+    };
+    const auto show = [](const QString& text) {
+      Seen seen;
+      quorvex::ui::SetMessageBoxHook([&seen](quorvex::ui::CMessageBoxErrorWnd& box) {
+        auto* label = box.findChild<QLabel*>(QStringLiteral("tip_lab"));
+        auto* button = box.findChild<QPushButton*>(QStringLiteral("ok_btn"));
+        seen = {box.size(), label->geometry(), button->geometry(), label->heightForWidth(label->width())};
+        button->click();
+      });
+      quorvex::ui::ShowMessageBox(nullptr, text);
+      quorvex::ui::SetMessageBoxHook(nullptr);
+      return seen;
+    };
+    const Seen short_box = show(QStringLiteral("Connection failed"));
+    const Seen long_box = show(QStringLiteral("A new version of Quorvex is available. ").repeated(5));
+    QCOMPARE(short_box.box, QSize(340, 220));
+    QVERIFY(long_box.box.height() > short_box.box.height());
+    QVERIFY(long_box.label.height() >= long_box.needed);
+    QVERIFY(long_box.button.top() >= long_box.label.bottom());
+    QVERIFY(long_box.button.bottom() < long_box.box.height());
+  }
+
   // A killed client's socket does not block the next start; a second start asks the first
   // to raise its window, also one hidden in the tray, and ends with 0.
   void singleInstance() {
