@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# Whole-machine mode beside the engine's SOCKS port and the HTTP proxy, in network
+# namespaces made here and removed at exit (nothing outside them is touched; not run in CI):
+# "machine" has its default route into "internet", which holds nginx (10.200.9.9:8080, and on
+# the router's address 10.200.1.1, which is on the machine's local network and so left out of
+# the mode) and a UDP echo service on port 5300; "server" runs Debian's ss-server -u, reached
+# from the machine through "internet". In the machine, as an unprivileged user beside
+# quorvex-netd (root): the engine (quorvex-cli tunnel), privoxy with the client's own
+# configuration, and the mode's user side (quorvex-machine-tunnel), all running throughout.
+#
+# Per round, the paths alternate (the first one moves round by round), all in one sitting:
+#   download  one GET of --mib MiB: direct (to the router's address: the yardstick),
+#             SOCKS (CONNECT on the engine's port), HTTP proxy (privoxy), whole-machine (a
+#             plain connect to 10.200.9.9, redirected by the mode);
+#   requests  --requests sequential connections, one 1 KiB GET each, the same four paths;
+#   udp64, udp1200  --udp-count round trips: direct, UDP ASSOCIATE, whole-machine (the TUN
+#             device and the engine's UDP gateway).
+# Every body byte and every echo is checked. Prints each round's figures, then medians with
+# their spread (min-max) and the ratios the targets are set on, and the CPU of the engine, the
+# user side, privoxy and ss-server per GiB, per connection or per round trip.
+#
+# usage (root): bench/whole_machine.sh [--rounds=N] [--mib=N] [--requests=N] [--udp-count=N] [--method=M]
+#   BENCH_BUILD_DIR: the build folder (default build); its out/ holds the programs.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+rounds=5 mib=256 requests=1000 udpCount=2000 method=aes-256-cfb
+for arg in "$@"; do
+  case "$arg" in
+    --rounds=*) rounds=${arg#*=} ;;
+    --mib=*) mib=${arg#*=} ;;
+    --requests=*) requests=${arg#*=} ;;
+    --udp-count=*) udpCount=${arg#*=} ;;
+    --method=*) method=${arg#*=} ;;
+    *) echo "usage: $0 [--rounds=N] [--mib=N] [--requests=N] [--udp-count=N] [--method=M]" >&2; exit 2 ;;
+  esac
+done
+out=$(cd "${BENCH_BUILD_DIR:-build}/out" && pwd) || exit 2
+[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
+for tool in nft ip ss-server nginx privoxy setpriv; do
+  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
+done
+for program in quorvex-cli quorvex-netd quorvex-machine-tunnel whole_machine_load; do
+  [ -x "$out/$program" ] || { echo "build $program first (cmake --build build --target $program)" >&2; exit 2; }
+done
+
+id=$$
+M=qbm-$id I=qbi-$id S=qbs-$id
+work=$(mktemp -d /tmp/quorvex-wmbench-XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  ip netns del "$M" 2>/dev/null; ip netns del "$I" 2>/dev/null; ip netns del "$S" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+user=65534
+inm=(ip netns exec "$M")
+asuser=(ip netns exec "$M" setpriv --reuid=$user --regid=$user --clear-groups)
+wait_for() {  # wait_for FILE TEXT: bounded (10 s)
+  for _ in $(seq 100); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  echo "gave up waiting for '$2' in $1:" >&2; cat "$1" >&2; exit 1
+}
+
+ip netns add "$M" && ip netns add "$I" && ip netns add "$S" || exit 1
+for ns in "$M" "$I" "$S"; do ip -n "$ns" link set lo up; done
+ip link add m0 netns "$M" type veth peer name i0 netns "$I"
+ip link add s0 netns "$S" type veth peer name i1 netns "$I"
+ip -n "$M" addr add 10.200.1.2/24 dev m0
+ip -n "$I" addr add 10.200.1.1/24 dev i0
+ip -n "$S" addr add 10.200.2.2/24 dev s0
+ip -n "$I" addr add 10.200.2.1/24 dev i1
+ip -n "$I" addr add 10.200.9.9/32 dev lo
+for link in "$M m0" "$I i0" "$I i1" "$S s0"; do set -- $link; ip -n "$1" link set "$2" up; done
+ip -n "$M" route add default via 10.200.1.1
+ip -n "$S" route add default via 10.200.2.1
+ip netns exec "$I" sysctl -qw net.ipv4.ip_forward=1
+
+# The internet: nginx serving the checked content, one process, no log, closing after each
+# answer; and the UDP echo service.
+mkdir -p "$work/www" "$work/nginx"
+"$out/whole_machine_load" files "$work/www" --mib="$mib" || exit 1
+chmod -R a+rX "$work/www"
+cat >"$work/nginx/nginx.conf" <<EOF
+daemon off; master_process off; worker_processes 1;
+pid $work/nginx/nginx.pid; error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off; sendfile on; keepalive_timeout 0; default_type application/octet-stream;
+  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
+  server { listen 8080 backlog=4096; root $work/www; }
+}
+EOF
+ip netns exec "$I" nginx -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+pids+=($!); nginx=$!
+# One echo service per address: a reply must come from the address it was sent to.
+for address in 10.200.9.9 10.200.1.1; do
+  ip netns exec "$I" "$out/whole_machine_load" echo --bind=$address:5300 --seconds=7200 >"$work/echo.$address" 2>&1 &
+  pids+=($!)
+  wait_for "$work/echo.$address" "echo ready"
+done
+printf '{"server":"10.200.2.2","server_port":8388,"password":"wm-bench","method":"%s","timeout":60}' "$method" \
+  >"$work/ss.json"
+ip netns exec "$S" ss-server -c "$work/ss.json" -u >/dev/null 2>&1 &
+pids+=($!); ssServer=$!
+printf 'wm-bench' >"$work/pw"
+chmod 644 "$work/pw"
+
+# The machine: the helper, the engine, privoxy as the client configures it, the user side.
+"${inm[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-netd" --allow-uid $user >"$work/netd.log" 2>&1 &
+pids+=($!)
+wait_for "$work/netd.log" "listening"
+"${asuser[@]}" "$out/quorvex-cli" tunnel --server 10.200.2.2:8388 --method "$method" --password-file "$work/pw" \
+  --port 1080 >"$work/engine.log" 2>&1 &
+pids+=($!); engine=$!
+wait_for "$work/engine.log" "socks port"
+# The client's privoxy configuration (sysproxy/src/privoxy_config.cpp), listening on 1881.
+mkdir -p "$work/privoxy"
+printf '{ +limit-connect{-} }\n/\n' >"$work/privoxy/connect.action"
+cat >"$work/privoxy/config" <<EOF
+confdir $work/privoxy
+$( [ -d /etc/privoxy/templates ] && echo "templdir /etc/privoxy/templates" )
+actionsfile connect.action
+listen-address 127.0.0.1:1881
+forward-socks5 / 127.0.0.1:1080 .
+receive-buffer-size 32768
+enable-remote-toggle 0
+enable-remote-http-toggle 0
+enable-edit-actions 0
+accept-intercepted-requests 0
+EOF
+chmod -R a+rX "$work/privoxy"
+"${asuser[@]}" privoxy --no-daemon "$work/privoxy/config" >"$work/privoxy.log" 2>&1 &
+pids+=($!); privoxy=$!
+"${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --socks-port 1080 \
+  --server 10.200.2.2:8388 >"$work/user.log" 2>&1 &
+pids+=($!); userSide=$!
+wait_for "$work/user.log" "whole-machine mode on"
+for _ in $(seq 50); do "${inm[@]}" bash -c '</dev/tcp/127.0.0.1/1881' 2>/dev/null && break; sleep 0.1; done
+
+watch="engine:$engine,user:$userSide,privoxy:$privoxy,ss:$ssServer"
+load() { "${asuser[@]}" timeout 600 "$out/whole_machine_load" "$@" --pids="$watch"; }
+web=10.200.9.9:8080 router=10.200.1.1:8080
+# path -> the load tool's arguments, per kind of work.
+declare -A tcpPath=([direct]="--to=$router" [socks]="--to=$web --via=socks:1080" [http]="--to=$web --via=http:1881"
+  [machine]="--to=$web")
+declare -A udpPath=([direct]="--to=10.200.1.1:5300" [associate]="--to=10.200.9.9:5300 --via=socks:1080"
+  [machine]="--to=10.200.9.9:5300")
+rotate() {  # rotate N WORD...: the words, starting at the (N mod count)-th
+  local n=$1; shift; local words=("$@") i
+  for i in "${!words[@]}"; do echo "${words[$(( (i + n) % ${#words[@]} ))]}"; done
+}
+results="$work/results"
+failed=0
+run() {  # run ROUND WORK PATH ARGS...
+  local round=$1 work=$2 path=$3; shift 3
+  local line
+  if line=$(load "$@" 2>&1); then
+    printf '%s %s %s %s\n' "$round" "$work" "$path" "$line" | tee -a "$results"
+  else
+    echo "round $round $work $path FAILED: $line"; failed=1
+  fi
+}
+
+echo "# $(date -u +%FT%TZ) $method, $rounds rounds; loadavg at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# nproc $(nproc); the CPU figures: cpu_PROCESS in s/GiB (download), µs per connection or round trip"
+for round in $(seq "$rounds"); do
+  for path in $(rotate "$round" direct socks http machine); do
+    run "$round" download "$path" download --bytes=$((mib << 20)) ${tcpPath[$path]}
+  done
+  for path in $(rotate "$round" direct socks http machine); do
+    run "$round" requests "$path" requests --count="$requests" ${tcpPath[$path]}
+  done
+  for size in 64 1200; do
+    for path in $(rotate "$round" direct associate machine); do
+      run "$round" "udp$size" "$path" udp --size=$size --count="$udpCount" ${udpPath[$path]}
+    done
+  done
+  echo "# after round $round: loadavg $(cut -d' ' -f1-3 /proc/loadavg)"
+done
+
+# Medians and spreads. field WORK PATH KEY: the values of KEY over the rounds.
+field() { awk -v w="$1" -v p="$2" -v k="$3" '$2 == w && $3 == p { for (i = 4; i <= NF; i++) { split($i, kv, "=");
+  if (kv[1] == k) print kv[2] } }' "$results" | sort -g; }
+median() { awk '{ v[NR] = $1 } END { if (NR == 0) print "NA"; else if (NR % 2) print v[(NR + 1) / 2];
+  else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+spread() { awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf "%s-%s", lo, hi }'; }
+show() {  # show WORK PATH KEY: "median (min-max)"
+  local values; values=$(field "$1" "$2" "$3")
+  printf '%s (%s)' "$(echo "$values" | median)" "$(echo "$values" | spread)"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "NA" }'; }
+verdict() { awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == ">=" ? v >= t : v <= t; print ok ? "met" : "MISSED" }'; }
+
+echo
+echo "== medians over $rounds rounds (min-max); loadavg at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+for work in download requests; do
+  key=MBps; [ $work = requests ] && key=rps
+  for path in direct socks http machine; do
+    printf '%-9s %-8s %s %s' $work $path $key "$(show $work $path $key)"
+    [ $work = requests ] && printf '  p50_ms %s  p99_ms %s' "$(show $work $path p50_ms)" "$(show $work $path p99_ms)"
+    for process in engine user privoxy ss; do printf '  %s %s' $process "$(field $work $path cpu_$process | median)"; done
+    echo
+  done
+done
+for size in 64 1200; do
+  for path in direct associate machine; do
+    printf '%-9s %-9s rtps %s  p50_us %s  p99_us %s' udp$size $path "$(show udp$size $path rtps)" \
+      "$(show udp$size $path p50_us)" "$(show udp$size $path p99_us)"
+    for process in engine user ss; do printf '  %s %s' $process "$(field udp$size $path cpu_$process | median)"; done
+    echo
+  done
+done
+
+echo
+echo "== targets (medians)"
+m=$(field download machine MBps | median); s=$(field download socks MBps | median); r=$(ratio "$m" "$s")
+echo "bulk download, whole-machine / SOCKS: $r (target >= 0.90: $(verdict "$r" ">=" 0.90))"
+m=$(field requests machine rps | median); s=$(field requests socks rps | median); r=$(ratio "$m" "$s")
+echo "short connections, whole-machine / SOCKS: $r (target >= 0.90: $(verdict "$r" ">=" 0.90))"
+for size in 64 1200; do
+  m=$(field udp$size machine p50_us | median); a=$(field udp$size associate p50_us | median)
+  d=$(field udp$size direct p50_us | median)
+  added=$(awk -v m="$m" -v a="$a" 'BEGIN { printf "%.3f", (m - a) / 1000 }')
+  overDirect=$(awk -v m="$m" -v d="$d" 'BEGIN { printf "%.3f", (m - d) / 1000 }')
+  echo "UDP $size B round trip p50, whole-machine less UDP ASSOCIATE: $added ms (target <= 0.3 ms:" \
+    "$(verdict "$added" "<=" 0.3)); less direct: $overDirect ms"
+done
+[ "$failed" -eq 0 ] || { echo "some runs failed (see above)"; exit 1; }
