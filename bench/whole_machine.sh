@@ -19,11 +19,18 @@
 # their spread (min-max) and the ratios the targets are set on, and the CPU of the engine, the
 # user side, privoxy and ss-server per GiB, per connection or per round trip.
 #
+# With --profile=WORK (download, requests, udp64 or udp1200) it instead runs that work once
+# through whole-machine mode under `strace -c -f` of the user side, once more under `perf
+# record -g` of it, and prints the system calls and the hottest functions and call paths.
+#
 # usage (root): bench/whole_machine.sh [--rounds=N] [--mib=N] [--requests=N] [--udp-count=N] [--method=M]
+#                                      [--profile=WORK] [--compare=DIR]
+#   --compare=DIR: also measures the mode with DIR/quorvex-machine-tunnel (another build of the
+#   user side, e.g. a copy of an earlier one) as path "machine-other", in the same rounds.
 #   BENCH_BUILD_DIR: the build folder (default build); its out/ holds the programs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-rounds=5 mib=256 requests=1000 udpCount=2000 method=aes-256-cfb
+rounds=5 mib=256 requests=1000 udpCount=2000 method=aes-256-cfb profile= compare=
 for arg in "$@"; do
   case "$arg" in
     --rounds=*) rounds=${arg#*=} ;;
@@ -31,6 +38,8 @@ for arg in "$@"; do
     --requests=*) requests=${arg#*=} ;;
     --udp-count=*) udpCount=${arg#*=} ;;
     --method=*) method=${arg#*=} ;;
+    --profile=*) profile=${arg#*=} ;;
+    --compare=*) compare=$(cd "${arg#*=}" && pwd) || exit 2 ;;
     *) echo "usage: $0 [--rounds=N] [--mib=N] [--requests=N] [--udp-count=N] [--method=M]" >&2; exit 2 ;;
   esac
 done
@@ -134,47 +143,84 @@ EOF
 chmod -R a+rX "$work/privoxy"
 "${asuser[@]}" privoxy --no-daemon "$work/privoxy/config" >"$work/privoxy.log" 2>&1 &
 pids+=($!); privoxy=$!
-"${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --socks-port 1080 \
-  --server 10.200.2.2:8388 >"$work/user.log" 2>&1 &
-pids+=($!); userSide=$!
-wait_for "$work/user.log" "whole-machine mode on"
+userSide= userBuild= userStarts=0
+use_user_side() {  # use_user_side FOLDER: the mode on with that folder's user side (restarted if another runs)
+  [ "$userBuild" = "$1" ] && return
+  if [ -n "$userSide" ]; then kill -TERM "$userSide"; wait "$userSide" 2>/dev/null; fi
+  userStarts=$((userStarts + 1))
+  "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$1/quorvex-machine-tunnel" --socks-port 1080 \
+    --server 10.200.2.2:8388 >"$work/user.$userStarts.log" 2>&1 &
+  userSide=$! userBuild=$1
+  pids+=($userSide)
+  wait_for "$work/user.$userStarts.log" "whole-machine mode on"
+  watch="engine:$engine,user:$userSide,privoxy:$privoxy,ss:$ssServer"
+}
+use_user_side "$out"
 for _ in $(seq 50); do "${inm[@]}" bash -c '</dev/tcp/127.0.0.1/1881' 2>/dev/null && break; sleep 0.1; done
 
-watch="engine:$engine,user:$userSide,privoxy:$privoxy,ss:$ssServer"
 load() { "${asuser[@]}" timeout 600 "$out/whole_machine_load" "$@" --pids="$watch"; }
 web=10.200.9.9:8080 router=10.200.1.1:8080
 # path -> the load tool's arguments, per kind of work.
 declare -A tcpPath=([direct]="--to=$router" [socks]="--to=$web --via=socks:1080" [http]="--to=$web --via=http:1881"
-  [machine]="--to=$web")
+  [machine]="--to=$web" [machine-other]="--to=$web")
 declare -A udpPath=([direct]="--to=10.200.1.1:5300" [associate]="--to=10.200.9.9:5300 --via=socks:1080"
-  [machine]="--to=10.200.9.9:5300")
+  [machine]="--to=10.200.9.9:5300" [machine-other]="--to=10.200.9.9:5300")
+tcpPaths="direct socks http machine" udpPaths="direct associate machine"
+[ -n "$compare" ] && tcpPaths+=" machine-other" udpPaths+=" machine-other"
 rotate() {  # rotate N WORD...: the words, starting at the (N mod count)-th
   local n=$1; shift; local words=("$@") i
   for i in "${!words[@]}"; do echo "${words[$(( (i + n) % ${#words[@]} ))]}"; done
 }
 results="$work/results"
 failed=0
-run() {  # run ROUND WORK PATH ARGS...
-  local round=$1 work=$2 path=$3; shift 3
+run() {  # run ROUND KIND PATH ARGS...
+  local round=$1 kind=$2 path=$3; shift 3
   local line
+  case "$path" in machine) use_user_side "$out" ;; machine-other) use_user_side "$compare" ;; esac
   if line=$(load "$@" 2>&1); then
-    printf '%s %s %s %s\n' "$round" "$work" "$path" "$line" | tee -a "$results"
+    printf '%s %s %s %s\n' "$round" "$kind" "$path" "$line" | tee -a "$results"
   else
-    echo "round $round $work $path FAILED: $line"; failed=1
+    echo "round $round $kind $path FAILED: $line"; failed=1
   fi
 }
+
+if [ -n "$profile" ]; then
+  case "$profile" in
+    download) args=(download --bytes=$((mib << 20)) ${tcpPath[machine]}) ;;
+    requests) args=(requests --count="$requests" ${tcpPath[machine]}) ;;
+    udp64 | udp1200) args=(udp --size=${profile#udp} --count="$udpCount" ${udpPath[machine]}) ;;
+    *) echo "--profile takes download, requests, udp64 or udp1200" >&2; exit 2 ;;
+  esac
+  # Bounded: the tracer and the recorder end with the work they watch.
+  strace -c -f -p "$userSide" -o "$work/strace.txt" 2>/dev/null & tracer=$!
+  sleep 0.5
+  load "${args[@]}"
+  kill -INT "$tracer"; wait "$tracer"
+  echo "== system calls of the user side (strace -c -f)"; head -25 "$work/strace.txt"
+  perf record -q -g -o "$work/perf.data" -p "$userSide" -- sleep 600 >/dev/null 2>&1 & recorder=$!
+  sleep 0.5
+  load "${args[@]}"
+  kill -INT "$recorder"; wait "$recorder"
+  echo "== the user side's hottest functions, self (perf)"
+  perf report -i "$work/perf.data" --no-children --sort dso,symbol -g none --percent-limit 1 --stdio 2>/dev/null |
+    grep '%' | grep -v '^#' | head -30
+  echo "== with what they call (perf, children)"
+  perf report -i "$work/perf.data" --children --sort symbol -g none --percent-limit 4 --stdio 2>/dev/null |
+    grep '%' | grep -v '^#' | head -30
+  exit 0
+fi
 
 echo "# $(date -u +%FT%TZ) $method, $rounds rounds; loadavg at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "# nproc $(nproc); the CPU figures: cpu_PROCESS in s/GiB (download), µs per connection or round trip"
 for round in $(seq "$rounds"); do
-  for path in $(rotate "$round" direct socks http machine); do
+  for path in $(rotate "$round" $tcpPaths); do
     run "$round" download "$path" download --bytes=$((mib << 20)) ${tcpPath[$path]}
   done
-  for path in $(rotate "$round" direct socks http machine); do
+  for path in $(rotate "$round" $tcpPaths); do
     run "$round" requests "$path" requests --count="$requests" ${tcpPath[$path]}
   done
   for size in 64 1200; do
-    for path in $(rotate "$round" direct associate machine); do
+    for path in $(rotate "$round" $udpPaths); do
       run "$round" "udp$size" "$path" udp --size=$size --count="$udpCount" ${udpPath[$path]}
     done
   done
@@ -196,18 +242,18 @@ verdict() { awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == ">=" ? v >= t
 
 echo
 echo "== medians over $rounds rounds (min-max); loadavg at end: $(cut -d' ' -f1-3 /proc/loadavg)"
-for work in download requests; do
-  key=MBps; [ $work = requests ] && key=rps
-  for path in direct socks http machine; do
-    printf '%-9s %-8s %s %s' $work $path $key "$(show $work $path $key)"
-    [ $work = requests ] && printf '  p50_ms %s  p99_ms %s' "$(show $work $path p50_ms)" "$(show $work $path p99_ms)"
-    for process in engine user privoxy ss; do printf '  %s %s' $process "$(field $work $path cpu_$process | median)"; done
+for kind in download requests; do
+  key=MBps; [ $kind = requests ] && key=rps
+  for path in $tcpPaths; do
+    printf '%-9s %-13s %s %s' $kind $path $key "$(show $kind $path $key)"
+    [ $kind = requests ] && printf '  p50_ms %s  p99_ms %s' "$(show $kind $path p50_ms)" "$(show $kind $path p99_ms)"
+    for process in engine user privoxy ss; do printf '  %s %s' $process "$(field $kind $path cpu_$process | median)"; done
     echo
   done
 done
 for size in 64 1200; do
-  for path in direct associate machine; do
-    printf '%-9s %-9s rtps %s  p50_us %s  p99_us %s' udp$size $path "$(show udp$size $path rtps)" \
+  for path in $udpPaths; do
+    printf '%-9s %-13s rtps %s  p50_us %s  p99_us %s' udp$size $path "$(show udp$size $path rtps)" \
       "$(show udp$size $path p50_us)" "$(show udp$size $path p99_us)"
     for process in engine user ss; do printf '  %s %s' $process "$(field udp$size $path cpu_$process | median)"; done
     echo
@@ -228,4 +274,12 @@ for size in 64 1200; do
   echo "UDP $size B round trip p50, whole-machine less UDP ASSOCIATE: $added ms (target <= 0.3 ms:" \
     "$(verdict "$added" "<=" 0.3)); less direct: $overDirect ms"
 done
+if [ -n "$compare" ]; then
+  m=$(field download machine-other MBps | median); s=$(field download socks MBps | median)
+  echo "with $compare: bulk download / SOCKS $(ratio "$m" "$s"); short connections / SOCKS" \
+    "$(ratio "$(field requests machine-other rps | median)" "$(field requests socks rps | median)"); UDP p50 less" \
+    "ASSOCIATE: 64 B $(awk -v m="$(field udp64 machine-other p50_us | median)" -v a="$(field udp64 associate p50_us | median)" \
+    'BEGIN { printf "%.3f", (m - a) / 1000 }') ms, 1200 B $(awk -v m="$(field udp1200 machine-other p50_us | median)" \
+    -v a="$(field udp1200 associate p50_us | median)" 'BEGIN { printf "%.3f", (m - a) / 1000 }') ms"
+fi
 [ "$failed" -eq 0 ] || { echo "some runs failed (see above)"; exit 1; }

@@ -13,12 +13,20 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace netd {
 namespace {
 
 // How often a relay looks at the stop flag while both sides are quiet.
 constexpr int kPollIntervalMs = 250;
+// Workers kept waiting in accept after their connection ended; more are started whenever a
+// burst of connections needs them, and end again after it.
+constexpr int kMaxIdleWorkers = 8;
+// After an accept failure that is not the stop (no descriptors left, for one), the worker
+// waits this long before it tries again instead of spinning.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
+
 }  // namespace
 
 bool RedirectListener::Start(uint16_t socksPort, uint16_t port, std::string* error) {
@@ -26,6 +34,8 @@ bool RedirectListener::Start(uint16_t socksPort, uint16_t port, std::string* err
   listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int on = 1;
   setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  // Accepted connections inherit it: requests and answers pass the relay without delay.
+  setsockopt(listen_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -40,19 +50,23 @@ bool RedirectListener::Start(uint16_t socksPort, uint16_t port, std::string* err
   }
   port_ = ntohs(address.sin_port);
   stop_ = false;
-  acceptor_ = std::thread([this] { AcceptLoop(); });
+  std::lock_guard<std::mutex> lock(relaysLock_);
+  StartWorker();
   return true;
 }
 
 void RedirectListener::Stop() {
   if (listen_ < 0) return;
-  stop_ = true;
-  if (acceptor_.joinable()) acceptor_.join();
-  close(listen_);
-  listen_ = -1;
   std::unique_lock<std::mutex> lock(relaysLock_);
+  stop_ = true;
+  // Wakes every worker waiting in accept: the kernel fails their accept once the
+  // listening socket is shut down.
+  shutdown(listen_, SHUT_RDWR);
   for (int fd : relaySockets_) shutdown(fd, SHUT_RDWR);
   relaysDone_.wait(lock, [this] { return running_ == 0; });
+  lock.unlock();
+  close(listen_);
+  listen_ = -1;
 }
 
 void RedirectListener::Track(int fd) {
@@ -67,24 +81,43 @@ void RedirectListener::Untrack(int fd) {
   relaySockets_.erase(fd);
 }
 
-void RedirectListener::AcceptLoop() {
-  while (!stop_) {
-    pollfd wait{listen_, POLLIN, 0};
-    if (poll(&wait, 1, kPollIntervalMs) <= 0) continue;
-    const int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+// Called with relaysLock_ held.
+void RedirectListener::StartWorker() {
+  ++running_;
+  ++idle_;
+  std::thread([this] { Work(); }).detach();
+}
+
+void RedirectListener::Work() {
+  for (;;) {
+    const int client = stop_ ? -1 : accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) {
+      if (!stop_ && (errno == EINTR || errno == ECONNABORTED)) continue;
+      if (!stop_) {
+        std::this_thread::sleep_for(kAcceptRetryPause);
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(relaysLock_);
+      --idle_;
+      if (--running_ == 0) relaysDone_.notify_all();
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(relaysLock_);
-      ++running_;
+      // Someone must be waiting in accept while this connection is relayed.
+      if (--idle_ == 0 && !stop_) StartWorker();
+      relaySockets_.insert(client);
+      if (stop_) shutdown(client, SHUT_RDWR);
     }
-    std::thread([this, client] {
-      Track(client);
-      Relay(client);
-      Untrack(client);
-      close(client);
-      std::lock_guard<std::mutex> lock(relaysLock_);
+    Relay(client);
+    Untrack(client);
+    close(client);
+    std::lock_guard<std::mutex> lock(relaysLock_);
+    if (stop_ || idle_ >= kMaxIdleWorkers) {
       if (--running_ == 0) relaysDone_.notify_all();
-    }).detach();
+      return;
+    }
+    ++idle_;
   }
 }
 
@@ -102,8 +135,6 @@ void RedirectListener::Relay(int client) {
     close(server);
     return;
   }
-  const int on = 1;
-  setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
   // Both directions until both are closed; a side's end of data is passed on as a
   // half-close, so request-then-close protocols keep working.
   bool clientOpen = true, serverOpen = true;

@@ -11,8 +11,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace netd {
 
@@ -28,7 +26,11 @@ class RedirectListener {
   ~RedirectListener() { Stop(); }
 
  private:
-  void AcceptLoop();
+  // A worker waits in accept itself and relays what it accepts: no hand-over between an
+  // accepting thread and a relaying one, and no thread made per connection while idle
+  // workers remain. Whenever the last idle one accepts, it starts another.
+  void Work();
+  void StartWorker();
   void Relay(int client);
   // Sockets of running relays, shut down by Stop so that none waits out a time-out.
   void Track(int fd);
@@ -41,8 +43,8 @@ class RedirectListener {
   std::mutex relaysLock_;
   std::condition_variable relaysDone_;
   std::set<int> relaySockets_;
-  int running_ = 0;
-  std::thread acceptor_;
+  int running_ = 0;  // workers alive
+  int idle_ = 0;     // workers waiting in accept
 };
 
 }  // namespace netd

@@ -31,41 +31,48 @@ bool SendAll(int fd, const void* data, size_t length) {
   return true;
 }
 
-bool ReceiveExactly(int fd, void* data, size_t length, int timeoutMs) {
+bool ReceiveExactly(int fd, void* data, size_t length, int timeoutMs, bool waitFirst) {
   char* bytes = static_cast<char*>(data);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool wait = waitFirst;
   while (length > 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, static_cast<int>(left)) <= 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (wait) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) return false;
+      pollfd ready{fd, POLLIN, 0};
+      const int polled = poll(&ready, 1, static_cast<int>(left));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled <= 0) return false;
     }
-    const ssize_t n = recv(fd, bytes, length, 0);
+    const ssize_t n = recv(fd, bytes, length, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      wait = true;
+      continue;
+    }
     if (n <= 0) return false;
     bytes += n;
     length -= static_cast<size_t>(n);
+    // What is still missing was sent with what came: a receive finds it without a wait.
+    wait = false;
   }
   return true;
 }
 
 // SOCKS 5 without authentication, CONNECT to an IPv4 address; true once the service
-// reports the connection made.
+// reports the connection made. The greeting and the request go out together: the service
+// reads the greeting's three bytes alone and finds the request waiting after its answer,
+// so the connection costs one round trip to it instead of two.
 bool SocksConnect(int fd, const sockaddr_in& destination) {
-  const uint8_t greeting[] = {5, 1, 0};
-  uint8_t choice[2];
-  if (!SendAll(fd, greeting, sizeof(greeting)) || !ReceiveExactly(fd, choice, 2, kSocksAnswerTimeoutMs) ||
-      choice[0] != 5 || choice[1] != 0)
+  uint8_t request[3 + 10] = {5, 1, 0, 5, 1, 0, 1};
+  std::memcpy(request + 7, &destination.sin_addr.s_addr, 4);
+  std::memcpy(request + 11, &destination.sin_port, 2);
+  // The method choice (2 bytes), then the reply's head (4).
+  uint8_t answer[2 + 4];
+  if (!SendAll(fd, request, sizeof(request)) || !ReceiveExactly(fd, answer, sizeof(answer), kSocksAnswerTimeoutMs) ||
+      answer[0] != 5 || answer[1] != 0 || answer[2] != 5 || answer[3] != 0)
     return false;
-  uint8_t request[10] = {5, 1, 0, 1};
-  std::memcpy(request + 4, &destination.sin_addr.s_addr, 4);
-  std::memcpy(request + 8, &destination.sin_port, 2);
-  uint8_t reply[10];
-  if (!SendAll(fd, request, sizeof(request)) || !ReceiveExactly(fd, reply, 4, kSocksAnswerTimeoutMs) ||
-      reply[0] != 5 || reply[1] != 0)
-    return false;
+  const uint8_t* reply = answer + 2;
   // The bound address that follows: IPv4 (4), IPv6 (16) or a name; then the port.
   size_t rest = 0;
   if (reply[3] == 1) {
@@ -74,13 +81,13 @@ bool SocksConnect(int fd, const sockaddr_in& destination) {
     rest = 16 + 2;
   } else if (reply[3] == 3) {
     uint8_t nameLength = 0;
-    if (!ReceiveExactly(fd, &nameLength, 1, kSocksAnswerTimeoutMs)) return false;
+    if (!ReceiveExactly(fd, &nameLength, 1, kSocksAnswerTimeoutMs, false)) return false;
     rest = nameLength + 2u;
   } else {
     return false;
   }
   uint8_t bound[260];
-  return ReceiveExactly(fd, bound, rest, kSocksAnswerTimeoutMs);
+  return ReceiveExactly(fd, bound, rest, kSocksAnswerTimeoutMs, false);
 }
 
 int ConnectLoopback(uint16_t port) {

@@ -10,8 +10,9 @@
 namespace netd {
 
 bool SendAll(int fd, const void* data, size_t length);
-// Exactly `length` bytes within `timeoutMs`; false on close, error or time-out.
-bool ReceiveExactly(int fd, void* data, size_t length, int timeoutMs);
+// Exactly `length` bytes within `timeoutMs`; false on close, error or time-out. Without
+// `waitFirst` it receives before it waits, for bytes that are likely there already.
+bool ReceiveExactly(int fd, void* data, size_t length, int timeoutMs, bool waitFirst = true);
 // A TCP connection to 127.0.0.1:port, or -1.
 int ConnectLoopback(uint16_t port);
 // Greeting without authentication and CONNECT to `destination`; true once the service

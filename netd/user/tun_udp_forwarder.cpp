@@ -100,9 +100,10 @@ void TunUdpForwarder::FromGateway() {
     pollfd wait{gateway_, POLLIN, 0};
     if (poll(&wait, 1, kPollIntervalMs) <= 0) continue;
     uint8_t lengthField[2];
-    if (!ReceiveExactly(gateway_, lengthField, 2, 5000)) break;
+    // Readable now, and a frame's body comes with its length field.
+    if (!ReceiveExactly(gateway_, lengthField, 2, 5000, false)) break;
     const size_t length = lengthField[0] | (lengthField[1] << 8);
-    if (!ReceiveExactly(gateway_, body.data(), length, 5000)) break;
+    if (!ReceiveExactly(gateway_, body.data(), length, 5000, false)) break;
     UdpgwReply reply;
     if (!ParseUdpgwReply(body.data(), length, &reply)) continue;
     Flow flow;
