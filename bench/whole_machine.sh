@@ -204,9 +204,9 @@ if [ -n "$profile" ]; then
   echo "== the user side's hottest functions, self (perf)"
   perf report -i "$work/perf.data" --no-children --sort dso,symbol -g none --percent-limit 1 --stdio 2>/dev/null |
     grep '%' | grep -v '^#' | head -30
-  echo "== with what they call (perf, children)"
-  perf report -i "$work/perf.data" --children --sort symbol -g none --percent-limit 4 --stdio 2>/dev/null |
-    grep '%' | grep -v '^#' | head -30
+  echo "== the user side's time by system call, with what the kernel does in it (perf, children)"
+  perf report -i "$work/perf.data" --children --sort symbol -g none --percent-limit 0.5 --stdio 2>/dev/null |
+    grep -E '__x64_sys_|schedule$|ret_from_fork|\[\.\] ' | head -30
   exit 0
 fi
 

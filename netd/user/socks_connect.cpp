@@ -67,11 +67,17 @@ bool SocksConnect(int fd, const sockaddr_in& destination) {
   uint8_t request[3 + 10] = {5, 1, 0, 5, 1, 0, 1};
   std::memcpy(request + 7, &destination.sin_addr.s_addr, 4);
   std::memcpy(request + 11, &destination.sin_port, 2);
-  // The method choice (2 bytes), then the reply's head (4).
+  // The method choice (2 bytes), then the reply's head (4). The service sends the choice at
+  // once and the reply only once its server connection is made: the low-water mark lets the
+  // kernel wake this thread once for both instead of once for each.
   uint8_t answer[2 + 4];
-  if (!SendAll(fd, request, sizeof(request)) || !ReceiveExactly(fd, answer, sizeof(answer), kSocksAnswerTimeoutMs) ||
-      answer[0] != 5 || answer[1] != 0 || answer[2] != 5 || answer[3] != 0)
-    return false;
+  int lowWater = sizeof(answer);
+  setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof(lowWater));
+  const bool answered = SendAll(fd, request, sizeof(request)) &&
+                        ReceiveExactly(fd, answer, sizeof(answer), kSocksAnswerTimeoutMs);
+  lowWater = 1;
+  setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof(lowWater));
+  if (!answered || answer[0] != 5 || answer[1] != 0 || answer[2] != 5 || answer[3] != 0) return false;
   const uint8_t* reply = answer + 2;
   // The bound address that follows: IPv4 (4), IPv6 (16) or a name; then the port.
   size_t rest = 0;
