@@ -154,7 +154,9 @@ void RedirectListener::Relay(int client) {
       if (n > 0) {
         failed = !SendAll(to, buffer, static_cast<size_t>(n));
       } else if (n == 0) {
-        shutdown(to, SHUT_WR);
+        // The last end of data needs no half-close: both sockets are closed right after,
+        // which sends it.
+        if (side == 0 ? serverOpen : clientOpen) shutdown(to, SHUT_WR);
         (side == 0 ? clientOpen : serverOpen) = false;
       } else if (errno != EINTR) {
         failed = true;

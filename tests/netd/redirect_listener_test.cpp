@@ -153,6 +153,43 @@ TEST_F(RedirectListenerInNamespace, DISABLED_ARedirectedConnectionIsRelayedToIts
   listener.Stop();
 }
 
+// Connections held open at the same time each need a relay of their own, more of them than
+// the listener keeps waiting between connections; and a stopped listener starts again.
+TEST_F(RedirectListenerInNamespace, DISABLED_ConnectionsOpenAtOnceAreAllRelayedAndAStoppedListenerStartsAgain) {
+  RecordingSocks socks(false);
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
+  constexpr int kOpenAtOnce = 20;
+  std::vector<int> open;
+  for (int i = 0; i < kOpenAtOnce; ++i) {
+    const int fd = ConnectTo("10.77.0.2", 80);
+    ASSERT_GE(fd, 0);
+    open.push_back(fd);
+    const std::string message = "p" + std::to_string(100 + i);
+    ASSERT_TRUE(SendAllBytes(fd, message.data(), 4));
+    char echo[4] = {};
+    ASSERT_EQ(ReceiveBytes(fd, echo, 4, 5000), 4u) << "connection " << i << " was not relayed";
+    EXPECT_EQ(std::string(echo, 4), message);
+  }
+  EXPECT_EQ(socks.Accepted(), kOpenAtOnce);
+  listener.Stop();
+  for (int fd : open) {
+    EXPECT_TRUE(WaitForClose(fd, 2000));
+    close(fd);
+  }
+  std::string error;
+  ASSERT_TRUE(listener.Start(socks.Port(), 0, &error)) << error;
+  redirect.reset();  // the old rule's table goes first
+  redirect = std::make_unique<Redirect>(listener.Port());
+  ASSERT_TRUE(redirect->Ok());
+  const int fd = ConnectTo("10.77.0.2", 80);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAllBytes(fd, "back", 4));
+  char echo[4] = {};
+  EXPECT_EQ(ReceiveBytes(fd, echo, 4, 5000), 4u);
+  EXPECT_EQ(std::string(echo, 4), "back");
+  close(fd);
+}
+
 TEST_F(RedirectListenerInNamespace, DISABLED_AConnectionMadeToTheListenerItselfIsClosedNotRelayed) {
   RecordingSocks socks(false);
   ASSERT_NO_FATAL_FAILURE(StartListener(socks));
