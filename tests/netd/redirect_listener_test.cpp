@@ -122,6 +122,20 @@ int ConnectTo(const char* address, uint16_t port) {
   return fd;
 }
 
+// A redirected connection to 10.77.0.2:80 with `message` (4 bytes) sent and echoed back
+// through the listener and the recording service; -1 after a failure.
+int RelayedConnection(const std::string& message) {
+  const int fd = ConnectTo("10.77.0.2", 80);
+  if (fd < 0) return -1;
+  char echo[4] = {};
+  if (!SendAllBytes(fd, message.data(), 4) || ReceiveBytes(fd, echo, 4, 5000) != 4u ||
+      std::string(echo, 4) != message) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 class RedirectListenerInNamespace : public testing::Test {
  protected:
   void SetUp() override {
@@ -142,12 +156,8 @@ class RedirectListenerInNamespace : public testing::Test {
 TEST_F(RedirectListenerInNamespace, DISABLED_ARedirectedConnectionIsRelayedToItsOriginalDestination) {
   RecordingSocks socks(false);
   ASSERT_NO_FATAL_FAILURE(StartListener(socks));
-  const int fd = ConnectTo("10.77.0.2", 80);
+  const int fd = RelayedConnection("ping");
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAllBytes(fd, "ping", 4));
-  char echo[4] = {};
-  EXPECT_EQ(ReceiveBytes(fd, echo, 4, 5000), 4u);
-  EXPECT_EQ(std::string(echo, 4), "ping");
   EXPECT_EQ(socks.Destination(), "10.77.0.2:80");
   close(fd);
   listener.Stop();
@@ -161,14 +171,9 @@ TEST_F(RedirectListenerInNamespace, DISABLED_ConnectionsOpenAtOnceAreAllRelayedA
   constexpr int kOpenAtOnce = 20;
   std::vector<int> open;
   for (int i = 0; i < kOpenAtOnce; ++i) {
-    const int fd = ConnectTo("10.77.0.2", 80);
-    ASSERT_GE(fd, 0);
+    const int fd = RelayedConnection("p" + std::to_string(100 + i));
+    ASSERT_GE(fd, 0) << "connection " << i << " was not relayed";
     open.push_back(fd);
-    const std::string message = "p" + std::to_string(100 + i);
-    ASSERT_TRUE(SendAllBytes(fd, message.data(), 4));
-    char echo[4] = {};
-    ASSERT_EQ(ReceiveBytes(fd, echo, 4, 5000), 4u) << "connection " << i << " was not relayed";
-    EXPECT_EQ(std::string(echo, 4), message);
   }
   EXPECT_EQ(socks.Accepted(), kOpenAtOnce);
   listener.Stop();
@@ -181,13 +186,9 @@ TEST_F(RedirectListenerInNamespace, DISABLED_ConnectionsOpenAtOnceAreAllRelayedA
   redirect.reset();  // the old rule's table goes first
   redirect = std::make_unique<Redirect>(listener.Port());
   ASSERT_TRUE(redirect->Ok());
-  const int fd = ConnectTo("10.77.0.2", 80);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAllBytes(fd, "back", 4));
-  char echo[4] = {};
-  EXPECT_EQ(ReceiveBytes(fd, echo, 4, 5000), 4u);
-  EXPECT_EQ(std::string(echo, 4), "back");
-  close(fd);
+  const int fd = RelayedConnection("back");
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
 }
 
 TEST_F(RedirectListenerInNamespace, DISABLED_AConnectionMadeToTheListenerItselfIsClosedNotRelayed) {
