@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -23,11 +24,17 @@
 
 namespace {
 
-// A SOCKS 5 service that records each CONNECT, then answers success and echoes the data;
-// or, silent, answers nothing at all.
+constexpr size_t kBulkChunk = 65536;
+// Byte `offset` of a bulk answer: no short period, so a chunk lost, repeated or reordered
+// shows.
+uint8_t BulkByte(size_t offset) { return static_cast<uint8_t>((offset * 7) ^ (offset >> 13)); }
+
+// A SOCKS 5 service that records each CONNECT, then answers success and echoes the data
+// (then, with `bulkAfterEcho`, sends that many bytes of BulkByte and ends its data); or,
+// silent, answers nothing at all.
 class RecordingSocks {
  public:
-  explicit RecordingSocks(bool silent) : silent_(silent) {
+  explicit RecordingSocks(bool silent, size_t bulkAfterEcho = 0) : silent_(silent), bulk_(bulkAfterEcho) {
     listen_ = ListenLoopbackTcp(&port_, 16);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -81,8 +88,16 @@ class RecordingSocks {
     char data[64];
     const size_t n = ReceiveBytes(client, data, 4, 2000);
     SendAllBytes(client, data, n);
+    if (!bulk_) return;
+    std::vector<uint8_t> chunk(kBulkChunk);
+    for (size_t sent = 0; sent < bulk_; sent += chunk.size()) {
+      for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = BulkByte(sent + i);
+      if (!SendAllBytes(client, chunk.data(), std::min(chunk.size(), bulk_ - sent))) return;
+    }
+    shutdown(client, SHUT_WR);
   }
   bool silent_;
+  size_t bulk_;
   int listen_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
@@ -189,6 +204,37 @@ TEST_F(RedirectListenerInNamespace, DISABLED_ConnectionsOpenAtOnceAreAllRelayedA
   const int fd = RelayedConnection("back");
   EXPECT_GE(fd, 0);
   if (fd >= 0) close(fd);
+}
+
+TEST_F(RedirectListenerInNamespace, DISABLED_ALargeAnswerArrivesWholeAndItsEndIsPassedOn) {
+  constexpr size_t kBulkBytes = 8 << 20;
+  RecordingSocks socks(false, kBulkBytes);
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
+  const int fd = RelayedConnection("bulk");
+  ASSERT_GE(fd, 0);
+  const std::string answer = ReceiveUntilClose(fd, 10000);
+  close(fd);
+  ASSERT_EQ(answer.size(), kBulkBytes);
+  size_t firstWrong = 0;
+  while (firstWrong < answer.size() && static_cast<uint8_t>(answer[firstWrong]) == BulkByte(firstWrong)) ++firstWrong;
+  EXPECT_EQ(firstWrong, kBulkBytes) << "the answer differs from what was sent at this offset";
+}
+
+// The relay's write to a client that has reset fails; it must end that relay alone, not
+// the program that hosts the listener (no SIGPIPE), and the next connection is relayed.
+TEST_F(RedirectListenerInNamespace, DISABLED_AClientThatResetsDuringATransferEndsOnlyItsRelay) {
+  RecordingSocks socks(false, 64 << 20);
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
+  const int fd = RelayedConnection("gone");
+  ASSERT_GE(fd, 0);
+  std::vector<char> some(1 << 20);
+  EXPECT_EQ(ReceiveBytes(fd, some.data(), some.size(), 5000), some.size());
+  const linger abortive{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+  close(fd);
+  const int next = RelayedConnection("next");
+  EXPECT_GE(next, 0);
+  if (next >= 0) close(next);
 }
 
 TEST_F(RedirectListenerInNamespace, DISABLED_AConnectionMadeToTheListenerItselfIsClosedNotRelayed) {
