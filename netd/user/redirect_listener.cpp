@@ -3,13 +3,10 @@
 #include "socks_connect.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <linux/netfilter_ipv4.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,55 +26,8 @@ constexpr int kMaxIdleWorkers = 8;
 // After an accept failure that is not the stop (no descriptors left, for one), the worker
 // waits this long before it tries again instead of spinning.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
-// What one splice takes from a socket: a pipe's default capacity.
-constexpr size_t kSpliceBytes = 65536;
 
 }  // namespace
-
-// One direction's bytes go from socket to socket through a pipe inside the kernel (splice),
-// never copied into this process: on a download that halves the relay's CPU per byte. A
-// worker keeps its pipes for its next connection; they are empty between connections.
-class RedirectListener::SplicePipe {
- public:
-  SplicePipe() = default;
-  SplicePipe(const SplicePipe&) = delete;
-  SplicePipe& operator=(const SplicePipe&) = delete;
-  ~SplicePipe() { Reset(); }
-  bool Ready() {
-    int fds[2];
-    if (read_ >= 0) return true;
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    read_ = fds[0];
-    write_ = fds[1];
-    return true;
-  }
-  // Moves what `from` holds (up to kSpliceBytes) on to `to`: the bytes moved, 0 at the end of
-  // `from`'s data, -1 with errno on an error (EAGAIN: nothing there after all).
-  ssize_t Move(int from, int to) {
-    const ssize_t taken = splice(from, nullptr, write_, nullptr, kSpliceBytes, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-    if (taken <= 0) return taken;
-    for (size_t left = static_cast<size_t>(taken); left > 0;) {
-      const ssize_t given = splice(read_, nullptr, to, nullptr, left, SPLICE_F_MOVE);
-      if (given < 0 && errno == EINTR) continue;
-      if (given <= 0) {
-        // Bytes may be left in the pipe: the next connection gets a new one.
-        Reset();
-        if (given == 0) errno = EPIPE;
-        return -1;
-      }
-      left -= static_cast<size_t>(given);
-    }
-    return taken;
-  }
-
- private:
-  void Reset() {
-    if (read_ >= 0) close(read_);
-    if (write_ >= 0) close(write_);
-    read_ = write_ = -1;
-  }
-  int read_ = -1, write_ = -1;
-};
 
 bool RedirectListener::Start(uint16_t socksPort, uint16_t port, std::string* error) {
   socksPort_ = socksPort;
@@ -139,14 +89,6 @@ void RedirectListener::StartWorker() {
 }
 
 void RedirectListener::Work() {
-  // A splice into a socket whose peer has reset raises SIGPIPE, which splice cannot be told
-  // to leave out (as MSG_NOSIGNAL does for sends); the program that hosts the listener must
-  // not end for it, so this thread keeps the signal blocked and sees EPIPE alone.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-  SplicePipe pipes[2];  // client to server, server to client
   for (;;) {
     const int client = stop_ ? -1 : accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
@@ -167,7 +109,7 @@ void RedirectListener::Work() {
       relaySockets_.insert(client);
       if (stop_) shutdown(client, SHUT_RDWR);
     }
-    Relay(client, pipes);
+    Relay(client);
     Untrack(client);
     close(client);
     std::lock_guard<std::mutex> lock(relaysLock_);
@@ -179,7 +121,7 @@ void RedirectListener::Work() {
   }
 }
 
-void RedirectListener::Relay(int client, SplicePipe (&pipes)[2]) {
+void RedirectListener::Relay(int client) {
   sockaddr_in destination{};
   socklen_t length = sizeof(destination);
   if (getsockopt(client, SOL_IP, SO_ORIGINAL_DST, &destination, &length) != 0) return;
@@ -195,7 +137,8 @@ void RedirectListener::Relay(int client, SplicePipe (&pipes)[2]) {
   }
   // Both directions until both are closed; a side's end of data is passed on as a
   // half-close, so request-then-close protocols keep working.
-  bool clientOpen = pipes[0].Ready() && pipes[1].Ready(), serverOpen = clientOpen;
+  bool clientOpen = true, serverOpen = true;
+  char buffer[65536];
   while (!stop_ && (clientOpen || serverOpen)) {
     pollfd fds[2] = {{client, static_cast<short>(clientOpen ? POLLIN : 0), 0},
                      {server, static_cast<short>(serverOpen ? POLLIN : 0), 0}};
@@ -207,15 +150,15 @@ void RedirectListener::Relay(int client, SplicePipe (&pipes)[2]) {
       if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const int from = side == 0 ? client : server;
       const int to = side == 0 ? server : client;
-      const ssize_t n = pipes[side].Move(from, to);
+      const ssize_t n = recv(from, buffer, sizeof(buffer), 0);
       if (n > 0) {
-        continue;
+        failed = !SendAll(to, buffer, static_cast<size_t>(n));
       } else if (n == 0) {
         // The last end of data needs no half-close: both sockets are closed right after,
         // which sends it.
         if (side == 0 ? serverOpen : clientOpen) shutdown(to, SHUT_WR);
         (side == 0 ? clientOpen : serverOpen) = false;
-      } else if (errno != EINTR && errno != EAGAIN) {
+      } else if (errno != EINTR) {
         failed = true;
       }
     }

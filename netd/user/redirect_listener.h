@@ -29,10 +29,9 @@ class RedirectListener {
   // A worker waits in accept itself and relays what it accepts: no hand-over between an
   // accepting thread and a relaying one, and no thread made per connection while idle
   // workers remain. Whenever the last idle one accepts, it starts another.
-  class SplicePipe;
   void Work();
   void StartWorker();
-  void Relay(int client, SplicePipe (&pipes)[2]);
+  void Relay(int client);
   // Sockets of running relays, shut down by Stop so that none waits out a time-out.
   void Track(int fd);
   void Untrack(int fd);
