@@ -260,12 +260,21 @@ for size in 64 1200; do
   done
 done
 
+# Per round: KEY of path A over KEY of path B, both measured in that round.
+roundRatios() {  # roundRatios KIND A B KEY
+  awk -v w="$1" -v a="$2" -v b="$3" -v k="$4" '$2 == w && ($3 == a || $3 == b) { for (i = 4; i <= NF; i++) {
+    split($i, kv, "="); if (kv[1] == k) v[$1, $3] = kv[2] } rounds[$1] = 1 }
+    END { for (r in rounds) if (v[r, b] > 0 && v[r, a] != "") printf "%.3f\n", v[r, a] / v[r, b] }' "$results" | sort -g
+}
 echo
-echo "== targets (medians)"
-m=$(field download machine MBps | median); s=$(field download socks MBps | median); r=$(ratio "$m" "$s")
-echo "bulk download, whole-machine / SOCKS: $r (target >= 0.90: $(verdict "$r" ">=" 0.90))"
-m=$(field requests machine rps | median); s=$(field requests socks rps | median); r=$(ratio "$m" "$s")
-echo "short connections, whole-machine / SOCKS: $r (target >= 0.90: $(verdict "$r" ">=" 0.90))"
+echo "== targets (medians; in brackets the median and spread of the same ratio taken round by round)"
+for kind in download requests; do
+  key=MBps label="bulk download"; [ $kind = requests ] && key=rps label="short connections"
+  m=$(field $kind machine $key | median); s=$(field $kind socks $key | median); r=$(ratio "$m" "$s")
+  perRound=$(roundRatios $kind machine socks $key)
+  echo "$label, whole-machine / SOCKS: $r [$(echo "$perRound" | median) ($(echo "$perRound" | spread))]" \
+    "(target >= 0.90: $(verdict "$r" ">=" 0.90))"
+done
 for size in 64 1200; do
   m=$(field udp$size machine p50_us | median); a=$(field udp$size associate p50_us | median)
   d=$(field udp$size direct p50_us | median)
