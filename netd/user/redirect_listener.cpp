@@ -138,19 +138,27 @@ void RedirectListener::Relay(int client) {
   // Both directions until both are closed; a side's end of data is passed on as a
   // half-close, so request-then-close protocols keep working.
   bool clientOpen = true, serverOpen = true;
+  // The client has mostly sent its first bytes while the service connected: they are taken
+  // without a poll first (and a client that waits for the server finds nothing, no harm).
+  bool firstPass = true;
   char buffer[65536];
   while (!stop_ && (clientOpen || serverOpen)) {
     pollfd fds[2] = {{client, static_cast<short>(clientOpen ? POLLIN : 0), 0},
                      {server, static_cast<short>(serverOpen ? POLLIN : 0), 0}};
-    const int ready = poll(fds, 2, kPollIntervalMs);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
+    if (firstPass) {
+      fds[0].revents = POLLIN;
+      firstPass = false;
+    } else {
+      const int ready = poll(fds, 2, kPollIntervalMs);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;
+    }
     bool failed = false;
     for (int side = 0; side < 2 && !failed; ++side) {
       if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const int from = side == 0 ? client : server;
       const int to = side == 0 ? server : client;
-      const ssize_t n = recv(from, buffer, sizeof(buffer), 0);
+      const ssize_t n = recv(from, buffer, sizeof(buffer), MSG_DONTWAIT);
       if (n > 0) {
         failed = !SendAll(to, buffer, static_cast<size_t>(n));
       } else if (n == 0) {
@@ -158,7 +166,7 @@ void RedirectListener::Relay(int client) {
         // which sends it.
         if (side == 0 ? serverOpen : clientOpen) shutdown(to, SHUT_WR);
         (side == 0 ? clientOpen : serverOpen) = false;
-      } else if (errno != EINTR) {
+      } else if (errno != EINTR && errno != EAGAIN) {
         failed = true;
       }
     }
