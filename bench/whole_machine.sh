@@ -103,7 +103,7 @@ http {
 }
 EOF
 ip netns exec "$I" nginx -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
-pids+=($!); nginx=$!
+pids+=($!)
 # One echo service per address: a reply must come from the address it was sent to.
 for address in 10.200.9.9 10.200.1.1; do
   ip netns exec "$I" "$out/whole_machine_load" echo --bind=$address:5300 --seconds=7200 >"$work/echo.$address" 2>&1 &
