@@ -21,6 +21,9 @@ class NetworkControl {
   // the TUN device for the requesting user (the device lives as long as it is open), or -1.
   // On failure nothing of it is left and *error says why.
   virtual bool SetUp(const Request& up, uid_t owner, int* tunFd, std::string* error) = 0;
+  // Switches the kill switch on (or replaces it) for a validated `block` request, before
+  // the mode exists. It holds until TakeDown(false), whoever asked.
+  virtual bool Block(const Request& block, std::string* error) = 0;
   // Gives the network back; with keepBlock a kill switch that was asked for keeps holding.
   virtual void TakeDown(bool keepBlock) = 0;
   // A destination that must leave through the physical network from now on.

@@ -168,6 +168,11 @@ bool NftNetworkControl::SetUp(const Request& up, uid_t owner, int* tunFd, std::s
   return true;
 }
 
+bool NftNetworkControl::Block(const Request& block, std::string* error) {
+  // One transaction replaces an earlier block: no moment without one.
+  return Nft(BlockRuleset(block, ReadLocalNetworks(up_.tunName)), error);
+}
+
 void NftNetworkControl::TakeDown(bool keepBlock) {
   RemoveMode();
   if (!keepBlock) Nft(TableRemoval(kBlockTable));

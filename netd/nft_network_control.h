@@ -15,6 +15,7 @@ class NftNetworkControl : public NetworkControl {
  public:
   void RemoveLeftovers() override;
   bool SetUp(const Request& up, uid_t owner, int* tunFd, std::string* error) override;
+  bool Block(const Request& block, std::string* error) override;
   void TakeDown(bool keepBlock) override;
   bool AddBypass(uint32_t address, std::string* error) override;
   void RefreshLocalNetworks() override;

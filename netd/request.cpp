@@ -116,6 +116,8 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
     parsed.verb = Verb::Status;
   } else if (verb == "bypass") {
     parsed.verb = Verb::Bypass;
+  } else if (verb == "block") {
+    parsed.verb = Verb::Block;
   } else {
     return Fail(error, "unknown request");
   }
@@ -132,14 +134,15 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
       *seen = true;
       return true;
     };
+    const bool upOrBlock = parsed.verb == Verb::Up || parsed.verb == Verb::Block;
     if (parsed.verb == Verb::Up && key == "port") {
       if (!once(&seenPort)) return Fail(error, "a field is given twice");
       if (!ParsePort(value, &parsed.redirectPort)) return Fail(error, "port must be a number from 1 to 65535");
-    } else if (parsed.verb == Verb::Up && key == "server") {
+    } else if (upOrBlock && key == "server") {
       if (!once(&seenServer)) return Fail(error, "a field is given twice");
       if (!ParseEndpoint(value, &parsed.serverAddress, &parsed.serverPort))
         return Fail(error, "server must be a unicast IPv4 address and a port from 1 to 65535");
-    } else if (parsed.verb == Verb::Up && key == "lan") {
+    } else if (upOrBlock && key == "lan") {
       if (!once(&seenLan)) return Fail(error, "a field is given twice");
       if (!ParseFlag(value, &parsed.allowLan)) return Fail(error, "lan must be 0 or 1");
     } else if (parsed.verb == Verb::Up && key == "block") {
@@ -150,6 +153,12 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
       if (!IsValidInterfaceName(value))
         return Fail(error, "tun must be an interface name of 1 to 15 letters, digits, '_', '-' or '.'");
       parsed.tunName = std::string(value);
+    } else if (parsed.verb == Verb::Block && key == "allow") {
+      if (parsed.allowed.size() == kMaxAllowed) return Fail(error, "too many allow fields");
+      Endpoint endpoint;
+      if (!ParseEndpoint(value, &endpoint.address, &endpoint.port))
+        return Fail(error, "allow must be a unicast IPv4 address and a port from 1 to 65535");
+      parsed.allowed.push_back(endpoint);
     } else if (parsed.verb == Verb::Bypass && key == "addr") {
       if (!once(&seenAddr)) return Fail(error, "a field is given twice");
       if (!ParseAddress(value, &parsed.bypassAddress)) return Fail(error, "addr must be a unicast IPv4 address");
@@ -177,6 +186,14 @@ std::string FormatRequest(const Request& request) {
       return "status";
     case Verb::Bypass:
       return "bypass addr=" + AddressText(request.bypassAddress);
+    case Verb::Block: {
+      std::string line = std::string("block lan=") + (request.allowLan ? "1" : "0");
+      if (request.serverAddress)
+        line += " server=" + AddressText(request.serverAddress) + ":" + std::to_string(request.serverPort);
+      for (const Endpoint& endpoint : request.allowed)
+        line += " allow=" + AddressText(endpoint.address) + ":" + std::to_string(endpoint.port);
+      return line;
+    }
   }
   return "";
 }

@@ -6,7 +6,12 @@
 // what a ruleset, a command line or a path means.
 //
 //   up port=P server=A.B.C.D:P [lan=0|1] [block=0|1] [tun=NAME]
+//   block [lan=0|1] [server=A.B.C.D:P] [allow=A.B.C.D:P]...   (at most kMaxAllowed allow=)
 //   down | restore | status | bypass addr=A.B.C.D
+//
+// "block" switches the kill switch on before the mode exists, from the moment the user
+// connects: besides what the kill switch always lets out, only the server (once it is
+// known) and the TCP endpoints of `allow` (the subscription service the connect asks).
 //
 // Answers are one line too: "ok[ key=value...]" or "error TEXT".
 
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace netd {
 
@@ -25,18 +31,29 @@ inline constexpr size_t kMaxRequestBytes = 256;
 // An interface name fits the kernel's IFNAMSIZ (16) with its terminating zero.
 inline constexpr size_t kMaxInterfaceNameLength = 15;
 inline constexpr const char* kDefaultTunName = "quorvex0";
+// A service reached by a connect has a few addresses; more would not fit a request line.
+inline constexpr size_t kMaxAllowed = 4;
 
-enum class Verb { Up, Down, Restore, Status, Bypass };
+enum class Verb { Up, Down, Restore, Status, Bypass, Block };
+
+struct Endpoint {
+  uint32_t address = 0;  // network order
+  uint16_t port = 0;
+  bool operator==(const Endpoint&) const = default;
+};
 
 struct Request {
   Verb verb = Verb::Status;
   // up: where the machine's TCP connections are redirected (a listener of the user's).
   uint16_t redirectPort = 0;
-  // up: the tunnel server, whose connections leave the machine directly. Network order.
+  // up: the tunnel server, whose connections leave the machine directly; block: the
+  // server once it is known (0 before). Network order.
   uint32_t serverAddress = 0;
   uint16_t serverPort = 0;
-  bool allowLan = true;
+  bool allowLan = true;  // up and block
   bool blockWhenDown = false;
+  // block: TCP endpoints the connect must still reach (the subscription service).
+  std::vector<Endpoint> allowed;
   std::string tunName = kDefaultTunName;
   // bypass: a destination that leaves through the physical network. Network order.
   uint32_t bypassAddress = 0;

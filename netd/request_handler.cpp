@@ -29,6 +29,14 @@ std::string RequestHandler::Handle(int connection, const PeerIdentity& peer, std
       return "ok";
     case Verb::Status:
       return std::string("ok mode=") + (owner_ ? "on" : "off") + " block=" + (control_.BlockHolds() ? "1" : "0");
+    case Verb::Block:
+      // While the mode runs, its own request decides the kill switch.
+      if (owner_) {
+        return *owner_ == connection ? "error whole-machine mode is already on"
+                                     : "error whole-machine mode is in use by another client";
+      }
+      if (!control_.Block(request, &error)) return "error " + error;
+      return "ok block=1";
     case Verb::Bypass:
       if (owner_ != connection) return "error whole-machine mode was not set up on this connection";
       if (!control_.AddBypass(request.bypassAddress, &error)) return "error " + error;

@@ -1,7 +1,9 @@
 #pragma once
 // The helper's decisions, one request line at a time: who may ask, which connection owns
 // the running mode, and what each verb does. A mode belongs to the connection that set it
-// up and ends when that connection closes, so a killed client gives the network back.
+// up and ends when that connection closes, so a killed client gives the network back. A
+// kill switch set by "block" belongs to nobody: it holds until a "down" of the mode's owner
+// or a "restore".
 
 #include <optional>
 #include <string>

@@ -66,9 +66,7 @@ std::string ModeRuleset(const Request& up, const std::vector<Subnet>& localNetwo
   return text;
 }
 
-std::string BlockRuleset(const Request& up, const std::vector<Subnet>& localNetworks) {
-  const std::string server = AddressText(up.serverAddress);
-  const std::string serverPort = std::to_string(up.serverPort);
+std::string BlockRuleset(const Request& request, const std::vector<Subnet>& localNetworks) {
   std::string text = TableRemoval(kBlockTable);
   text += std::string("table inet ") + kBlockTable + " {\n";
   text += LocalNetworkSet(localNetworks);
@@ -79,11 +77,19 @@ std::string BlockRuleset(const Request& up, const std::vector<Subnet>& localNetw
   text += "    oif \"lo\" accept\n";
   text += "    ip daddr 127.0.0.0/8 accept\n";
   text += "    meta mark " + std::to_string(kUdpMark) + " accept\n";
-  text += "    ip daddr " + server + " tcp dport " + serverPort + " accept\n";
-  text += "    ip daddr " + server + " udp dport " + serverPort + " accept\n";
+  if (request.serverAddress) {
+    const std::string server = AddressText(request.serverAddress);
+    const std::string serverPort = std::to_string(request.serverPort);
+    text += "    ip daddr " + server + " tcp dport " + serverPort + " accept\n";
+    text += "    ip daddr " + server + " udp dport " + serverPort + " accept\n";
+    // The connect's reachability check pings the server before the engine starts.
+    text += "    ip daddr " + server + " icmp type echo-request accept\n";
+  }
+  for (const Endpoint& endpoint : request.allowed)
+    text += "    ip daddr " + AddressText(endpoint.address) + " tcp dport " + std::to_string(endpoint.port) + " accept\n";
   text += "    udp dport { 67, 68 } accept\n";
   text += "    icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } accept\n";
-  if (up.allowLan) {
+  if (request.allowLan) {
     text += "    ip daddr @lan4 accept\n";
     text += "    fib daddr type { broadcast, multicast } accept\n";
     text += "    ip6 daddr { fe80::/10, ff00::/8 } accept\n";

@@ -10,7 +10,8 @@
 // matched by destination so they need no privilege and no mark), DHCP, broadcast and
 // multicast, the local networks (when allowed) and bypassed destinations.
 // Table "inet quorvex_block" (kill switch): drops everything else leaving the machine; it
-// outlives the mode until the user disconnects or restores.
+// is set before the mode (from the user's connect) and outlives it until the user
+// disconnects or restores.
 
 #include <cstdint>
 #include <string>
@@ -33,7 +34,9 @@ struct Subnet {
 };
 
 std::string ModeRuleset(const Request& up, const std::vector<Subnet>& localNetworks);
-std::string BlockRuleset(const Request& up, const std::vector<Subnet>& localNetworks);
+// For an `up` with block=1 or a `block` request: besides loopback, DHCP and (when allowed)
+// the local networks, only the server (when known) and the request's allowed endpoints.
+std::string BlockRuleset(const Request& request, const std::vector<Subnet>& localNetworks);
 // Replaces the elements of the local-network set of `table`.
 std::string LocalNetworksUpdate(const char* table, const std::vector<Subnet>& localNetworks);
 std::string BypassAddition(uint32_t address);

@@ -20,6 +20,11 @@ class RecordingControl : public netd::NetworkControl {
     block = up.blockWhenDown && !failSetUp;
     return !failSetUp;
   }
+  bool Block(const netd::Request& request, std::string*) override {
+    calls.push_back("block " + netd::FormatRequest(request));
+    block = true;
+    return true;
+  }
   void TakeDown(bool keepBlock) override {
     calls.push_back(keepBlock ? "down keep-block" : "down");
     if (!keepBlock) block = false;
@@ -53,7 +58,7 @@ class RequestHandlerTest : public testing::Test {
 };
 
 TEST_F(RequestHandlerTest, UsersOutsideTheGroupAndListAreRefusedAndNothingChanges) {
-  for (const char* line : {kUp, "restore", "status", "bypass addr=198.51.100.1", "down"}) {
+  for (const char* line : {kUp, "restore", "status", "bypass addr=198.51.100.1", "down", "block lan=1"}) {
     EXPECT_EQ(handler.Handle(3, Peer(1000), line).rfind("error not allowed", 0), 0u) << line;
   }
   EXPECT_TRUE(control.calls.empty());
@@ -108,6 +113,31 @@ TEST_F(RequestHandlerTest, AFailedSetUpLeavesTheModeOffWithTheSystemsReason) {
   EXPECT_FALSE(handler.Active());
   handler.Closed(3);
   EXPECT_EQ(control.calls.size(), 1u);
+}
+
+// A connect with the kill switch blocks before it asks the service: the block holds when
+// the connecting client dies or its connect fails, gives way to the mode's own kill switch,
+// and only a user's disconnect or restore lifts it.
+TEST_F(RequestHandlerTest, ABlockFromTheClickHoldsUntilTheUserLiftsIt) {
+  EXPECT_EQ(handler.Handle(3, Peer(1500), "block lan=1 allow=198.51.100.4:443"), "ok block=1");
+  EXPECT_EQ(handler.Handle(3, Peer(1500), "block lan=1 server=203.0.113.7:8388 allow=198.51.100.4:443"),
+            "ok block=1");
+  EXPECT_EQ(control.calls.back(), "block block lan=1 server=203.0.113.7:8388 allow=198.51.100.4:443");
+  handler.Closed(3);  // the client died while connecting
+  EXPECT_EQ(control.calls.size(), 2u);
+  EXPECT_EQ(handler.Handle(4, Peer(1500), "status"), "ok mode=off block=1");
+
+  // Connecting again: the mode's up replaces it; the owner's disconnect lifts it.
+  EXPECT_EQ(handler.Handle(4, Peer(1500), "block lan=0"), "ok block=1");
+  ASSERT_EQ(handler.Handle(4, Peer(1500), std::string(kUp) + " block=1"), "ok tun=quorvex0");
+  EXPECT_EQ(handler.Handle(4, Peer(1500), "block lan=0"), "error whole-machine mode is already on");
+  EXPECT_EQ(handler.Handle(5, Peer(1500), "block lan=0"), "error whole-machine mode is in use by another client");
+  EXPECT_EQ(handler.Handle(4, Peer(1500), "down"), "ok");
+  EXPECT_EQ(handler.Handle(4, Peer(1500), "status"), "ok mode=off block=0");
+
+  EXPECT_EQ(handler.Handle(6, Peer(1500), "block lan=1"), "ok block=1");
+  EXPECT_EQ(handler.Handle(7, Peer(1500), "restore"), "ok");
+  EXPECT_EQ(handler.Handle(7, Peer(1500), "status"), "ok mode=off block=0");
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"FieldOfOtherVerb", "down port=4000", "unknown field"},
         BadRequest{"MissingServer", "up port=4000", "up needs port and server"},
         BadRequest{"BypassWithoutAddress", "bypass", "bypass needs addr"},
+        BadRequest{"BlockAllowName", "block allow=service.example:443", "allow must be"},
+        BadRequest{"BlockAllowPortZero", "block allow=198.51.100.4:0", "allow must be"},
+        BadRequest{"BlockAllowBroadcast", "block allow=255.255.255.255:443", "allow must be"},
+        BadRequest{"BlockTooManyAllowed",
+                   "block allow=198.51.100.1:443 allow=198.51.100.2:443 allow=198.51.100.3:443 "
+                   "allow=198.51.100.4:443 allow=198.51.100.5:443",
+                   "too many allow fields"},
+        BadRequest{"BlockWithPort", "block port=4000", "unknown field"},
+        BadRequest{"BlockWithTun", "block tun=quorvex0", "unknown field"},
+        BadRequest{"UpWithAllow", kGood + " allow=198.51.100.4:443", "unknown field"},
         BadRequest{"DoubleSpace", "up  port=4000 server=203.0.113.7:8388", "key=value"},
         BadRequest{"UnknownVerb", "exec", "unknown request"},
         BadRequest{"Empty", "", "unknown request"},
@@ -85,6 +95,36 @@ TEST(Request, UpDefaultsLeaveTheLocalNetworkOutAndNoBlock) {
   EXPECT_TRUE(request.allowLan);
   EXPECT_FALSE(request.blockWhenDown);
   EXPECT_EQ(request.tunName, netd::kDefaultTunName);
+}
+
+TEST(Request, BlockWithEveryFieldReadsBackFromItsFormattedLine) {
+  netd::Request request;
+  std::string error;
+  ASSERT_TRUE(netd::ParseRequest(
+      "block lan=0 server=203.0.113.7:8388 allow=198.51.100.4:443 allow=198.51.100.5:8443", &request, &error))
+      << error;
+  EXPECT_EQ(request.verb, netd::Verb::Block);
+  EXPECT_FALSE(request.allowLan);
+  EXPECT_EQ(netd::AddressText(request.serverAddress), "203.0.113.7");
+  EXPECT_EQ(request.serverPort, 8388);
+  ASSERT_EQ(request.allowed.size(), 2u);
+  EXPECT_EQ(netd::AddressText(request.allowed[1].address), "198.51.100.5");
+  EXPECT_EQ(request.allowed[1].port, 8443);
+
+  // Before the service has answered, the server is not known yet.
+  for (const char* line : {"block", "block lan=1", "block allow=198.51.100.4:443 allow=198.51.100.4:443 "
+                                                    "allow=198.51.100.4:443 allow=198.51.100.4:443 lan=1 "
+                                                    "server=203.0.113.7:8388"}) {
+    ASSERT_TRUE(netd::ParseRequest(line, &request, &error)) << line << ": " << error;
+    netd::Request again;
+    ASSERT_TRUE(netd::ParseRequest(netd::FormatRequest(request), &again, &error)) << error;
+    EXPECT_EQ(netd::FormatRequest(again), netd::FormatRequest(request));
+    EXPECT_LT(netd::FormatRequest(request).size(), netd::kMaxRequestBytes);
+  }
+  ASSERT_TRUE(netd::ParseRequest("block", &request, &error));
+  EXPECT_EQ(request.serverAddress, 0u);
+  EXPECT_TRUE(request.allowed.empty());
+  EXPECT_TRUE(request.allowLan);
 }
 
 TEST(LineReader, SplitsLinesAcrossReadsAndRefusesAnOverlongOrBinaryStream) {
