@@ -32,6 +32,8 @@ apt_step "Smart Mode end to end: a real headless Chromium reads the desktop's PA
   chromium
 apt_step "whole-machine mode: quorvex-netd feeds its rules to nft; the test runs the user side as another user with setpriv (util-linux)" \
   nftables util-linux
+apt_step "whole-machine mode end to end: a real DNS server in the test's internet namespace (dnsmasq-base: the program alone, no system service)" \
+  dnsmasq-base
 apt_step "the Debian package: CPack's DEB generator runs dpkg-shlibdeps (dpkg-dev); lintian and appstreamcli check the package; its test installs it into a Debian 12 root that debootstrap makes" \
   dpkg-dev lintian appstream debootstrap
 apt_steps_done

@@ -6,8 +6,10 @@
 # (quorvex-machine-tunnel) running in the machine, unprivileged except the helper:
 # - a user not allowed and a request with a bad field are refused, nothing changes;
 # - plain curl (no proxy) reaches the web server by way of ss-server (its log shows the
-#   server's address), and so do a program started before the mode and a UDP round trip to
-#   port 53 of a fixed address; IPv6 is refused at once;
+#   server's address), and so do HTTPS, a query to a real DNS server at a fixed address, a
+#   program started before the mode and a UDP round trip to port 53 of a fixed address;
+#   each request is one connection at ss-server (the engine's own does not loop); IPv6 is
+#   refused at once;
 # - after the user side ends, after kill -9 of the user side, and after kill -9 of the
 #   helper and its restart, ip link/rule/route and the nft ruleset read as before;
 # - the local network (the router's address) is reached directly, and through the tunnel
@@ -40,6 +42,8 @@ s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2].e
 snapshot before
 [ "$(fetch direct-before)" = "10.200.1.2" ] || fail "the machine does not reach the web server directly before the test"
 [ "$(udp_round_trip udp-direct-before)" = "10.200.1.2" ] || fail "no direct UDP round trip before the test"
+[ "$(fetch_https https-direct-before)" = "10.200.1.2" ] || fail "the machine does not reach the TLS web server directly"
+[ "$(dns_query dns-direct-before)" = "10.200.1.2" ] || fail "the machine does not reach the DNS server directly"
 
 start_helper
 # Refusals: nothing may change.
@@ -78,6 +82,18 @@ seen=$(grep "GET /started-before " "$work/web.log" | awk '{print $1}' | sed 's/^
 [ "$seen" = "10.200.2.2" ] || fail "a program started before the mode did not go by way of ss-server (saw '$seen')"
 seen=$(fetch through-tunnel)
 [ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"
+seen=$(fetch_https https-through-tunnel)
+[ "$seen" = "10.200.2.2" ] || fail "HTTPS did not go by way of ss-server (TLS web server saw '$seen')"
+seen=$(dns_query dns-through-tunnel)
+[ "$seen" = "10.200.2.2" ] || fail "a query to a fixed DNS server did not go by way of ss-server (it saw '$seen')"
+# Each request is one connection of the engine at ss-server: its own connection is not
+# captured again (that would loop, or arrive more than once).
+before_count=$(server_connections)
+for n in 1 2 3; do
+  [ "$(fetch "counted-$n")" = "10.200.2.2" ] || fail "counted request $n did not go by way of ss-server"
+done
+arrived=$(( $(server_connections) - before_count ))
+[ "$arrived" -eq 3 ] || fail "3 requests made $arrived connections at ss-server"
 # The router's own address is on the machine's local network: left out by default.
 seen=$(fetch lan-direct 10.200.1.1)
 [ "$seen" = "10.200.1.2" ] || fail "the local network was not reached directly (web server saw '$seen')"

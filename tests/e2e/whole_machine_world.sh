@@ -1,16 +1,18 @@
 # Sourced by the whole-machine end-to-end scripts: the network namespaces and their peers,
 # made here and removed at exit (nothing outside them is touched). "machine" (M) has its
 # default route into "internet" (I), which holds a web server on 10.200.9.9:8080 (log
-# "$work/web.log") and a UDP echo service on 10.200.9.9:53 ("$work/udp.log"); "server" (S)
+# "$work/web.log") and with TLS on 10.200.9.9:8443 ("$work/https.log"), a UDP echo service on
+# 10.200.9.9:53 ("$work/udp.log") and a DNS server (dnsmasq) on 10.200.9.10:53 answering
+# every name under probe.test ("$work/dns.log"); "server" (S)
 # runs Debian's ss-server on 10.200.2.2:8388 (aes-256-cfb, "wm-secret"), reached from the
 # machine through "internet" too, so the web server's log shows whether a request came
 # from the machine (10.200.1.2) or by way of ss-server (10.200.2.2).
 # Before sourcing: nothing. After: $work, $M/$I/$S, inm and asuser (command prefixes),
-# pids (killed at exit), fail/failures, wait_for, snapshot, same_as_before, fetch,
-# udp_round_trip, start_helper (quorvex-netd from $out, allowing $user; socket
+# pids (killed at exit), ssserver (its pid), fail/failures, wait_for, snapshot,
+# same_as_before, fetch, fetch_https, dns_query, udp_round_trip, server_connections, start_helper (quorvex-netd from $out, allowing $user; socket
 # "$work/netd.sock"). Exits 77 (skip) without root, nft or a TUN device.
 [ "$(id -u)" -eq 0 ] || { echo "skip: needs root (network namespaces)"; exit 77; }
-for tool in nft ip ss-server curl python3 /usr/bin/python3 setpriv; do
+for tool in nft ip ss-server curl python3 /usr/bin/python3 setpriv dnsmasq openssl; do
   command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
 done
 [ -e /dev/net/tun ] || { echo "skip: no /dev/net/tun"; exit 77; }
@@ -48,6 +50,7 @@ ip -n "$I" addr add fd00:200:1::1/64 dev i0 nodad
 ip -n "$S" addr add 10.200.2.2/24 dev s0
 ip -n "$I" addr add 10.200.2.1/24 dev i1
 ip -n "$I" addr add 10.200.9.9/32 dev lo
+ip -n "$I" addr add 10.200.9.10/32 dev lo
 for link in "$M m0" "$I i0" "$I i1" "$S s0"; do set -- $link; ip -n "$1" link set "$2" up; done
 ip -n "$M" route add default via 10.200.1.1
 ip -n "$S" route add default via 10.200.2.1
@@ -68,10 +71,36 @@ while True:
     data, peer = s.recvfrom(2048); print(peer[0], data.decode(errors="replace")); s.sendto(data, peer)' >"$work/udp.log" 2>&1 &
 pids+=($!)
 wait_for "$work/udp.log" "echo ready" || fail "the UDP echo service did not start"
+# The same site over TLS, with a certificate of its own for its address.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=10.200.9.9 \
+  -addext subjectAltName=IP:10.200.9.9 -keyout "$work/web.key" -out "$work/web.pem" >/dev/null 2>&1
+ip netns exec "$I" python3 -u -c 'import functools, http.server, ssl, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.ThreadingHTTPServer(("10.200.9.9", 8443), handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER); context.load_cert_chain(sys.argv[2], sys.argv[3])
+server.socket = context.wrap_socket(server.socket, server_side=True); print("Serving HTTPS")
+server.serve_forever()' "$work" "$work/web.pem" "$work/web.key" >"$work/https.log" 2>&1 &
+pids+=($!)
+chmod 644 "$work/web.pem"
+# A real DNS server: every name under probe.test is 10.200.9.9; each query is logged with
+# the address it came from.
+ip netns exec "$I" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts --user=root \
+  --bind-interfaces --listen-address=10.200.9.10 --address=/probe.test/10.200.9.9 --log-queries \
+  --log-facility="$work/dns.log" --pid-file= &
+pids+=($!)
 printf '{"server":"10.200.2.2","server_port":8388,"password":"wm-secret","method":"aes-256-cfb","timeout":60}' >"$work/ss.json"
 ip netns exec "$S" ss-server -c "$work/ss.json" -u >/dev/null 2>&1 &
-pids+=($!)
+ssserver=$!
+pids+=($ssserver)
 wait_for "$work/web.log" "Serving HTTP" || fail "the web server did not start"
+wait_for "$work/https.log" "Serving HTTPS" || fail "the TLS web server did not start"
+wait_for "$work/dns.log" "started" || fail "the DNS server did not start"
+# New TCP connections arriving at ss-server, counted by the server namespace's firewall.
+ip netns exec "$S" nft -f - <<'NFT'
+table inet count {
+  chain input { type filter hook input priority 0; policy accept; tcp dport 8388 ct state new counter; }
+}
+NFT
 printf 'wm-secret' >"$work/pw"
 chmod 644 "$work/pw"
 
@@ -92,6 +121,27 @@ fetch() {  # fetch MARKER [HOST]: plain curl, no proxy; then the address the web
   "${inm[@]}" env -u http_proxy -u HTTP_PROXY curl -s -m 5 -o /dev/null "http://${2:-10.200.9.9}:8080/$1" >/dev/null 2>&1
   sleep 0.1
   grep "GET /$1 " "$work/web.log" | awk '{print $1}' | sed 's/^::ffff://' | head -1
+}
+fetch_https() {  # fetch_https MARKER: as fetch, over TLS on port 8443
+  "${inm[@]}" curl -s -m 5 --cacert "$work/web.pem" -o /dev/null "https://10.200.9.9:8443/$1" >/dev/null 2>&1
+  sleep 0.1
+  grep "GET /$1 " "$work/https.log" | awk '{print $1}' | head -1
+}
+dns_query() {  # dns_query MARKER: an A query for MARKER.probe.test to 10.200.9.10; once answered, the address dnsmasq saw
+  "${inm[@]}" python3 -c 'import socket, struct, sys
+name = b"".join(bytes([len(p)]) + p.encode() for p in (sys.argv[1] + ".probe.test").split(".")) + b"\0"
+query = struct.pack(">HHHHHH", 0x7175, 0x0100, 1, 0, 0, 0) + name + struct.pack(">HH", 1, 1)
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(3)
+try:
+    s.sendto(query, ("10.200.9.10", 53))
+    answer = s.recv(512)
+except OSError:
+    sys.exit(1)
+sys.exit(0 if answer[:2] == query[:2] and answer.endswith(socket.inet_aton("10.200.9.9")) else 1)' "$1" || return
+  grep "query\[A\] $1.probe.test from" "$work/dns.log" | awk '{print $NF}' | head -1
+}
+server_connections() {  # how many TCP connections have arrived at ss-server so far
+  ip netns exec "$S" nft list chain inet count input | grep -o 'packets [0-9]*' | awk '{print $2}'
 }
 helper_starts=0
 udp_round_trip() {  # udp_round_trip MARKER: prints the address the echo service saw, once the reply came
