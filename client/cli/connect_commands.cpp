@@ -104,6 +104,10 @@ LeftoverResult PutRightLeftoversAndSay(const std::string& dir, CDesktopProxy& de
   return result;
 }
 
+constexpr char kBlockHoldsText[] =
+    "The kill switch holds: nothing leaves the machine but to the server, the local network (if allowed) and "
+    "DHCP until you disconnect (quorvex-cli disconnect) or restore (quorvex-cli restore-proxy).";
+
 std::string HolderText(const std::string& dir) {
   ConnectionRecord running;
   if (!ReadLiveConnectionRecord(dir, running)) return "another quorvex client of this installation holds the tunnel";
@@ -226,6 +230,7 @@ int RunConnectCommand(int argc, char** argv) {
         PrintReaction(control.HandleConnectResult(*report), report->code);
     }
     control.WaitForWorkers();
+    if (control.machine_block_holds()) std::printf("%s\n", kBlockHoldsText);
     return kExitFailure;
   }
 
@@ -346,6 +351,9 @@ int RunStatusCommand(int argc, char**) {
     std::printf("kill switch:   %s\n", record.block_holds ? "on: nothing leaves the machine outside the tunnel until "
                                                             "you disconnect or restore"
                                                           : "off");
+  else if (MachineBlockHolds())  // left by a connect that failed or a client that was killed
+    std::printf("kill switch:   on, the tunnel is down: nothing leaves the machine until you disconnect or restore "
+                "(quorvex-cli disconnect or restore-proxy)\n");
   if (live && record.traffic_up + record.traffic_down > 0)
     std::printf("traffic:       up %s, down %s\n", Amount(double(record.traffic_up)).c_str(),
                 Amount(double(record.traffic_down)).c_str());
@@ -385,6 +393,14 @@ int RunDisconnectCommand(int argc, char**) {
   const std::string dir = ExecutableDir();
   ConnectionRecord running;
   if (!ReadLiveConnectionRecord(dir, running)) {
+    // A kill switch left by a failed connect or a killed client: disconnecting lifts it.
+    if (MachineBlockHolds()) {
+      std::string error;
+      if (GiveMachineNetworkBack(&error) != NetworkBackResult::kGivenBack)
+        return Fail("the kill switch could not be lifted: " + error);
+      std::printf("not connected; the kill switch is lifted and the machine's network given back\n");
+      return kExitSuccess;
+    }
     std::printf("not connected\n");
     return kExitSuccess;
   }

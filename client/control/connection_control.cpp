@@ -173,6 +173,18 @@ void CConnectionControl::RunRequest(int action, const std::string& server_id) {
     if (TunnelHeldElsewhere(program_dir_)) return Post(kLocalFailure, kHeldByAnotherText);
     return Post(kLocalFailure, "The tunnel's lock file could not be created in " + TunnelStateDir(program_dir_) + ".");
   }
+  // With the kill switch, nothing may leave from here on but what the connect needs.
+  std::string pinned;
+  if (connecting && snapshot.action == kActionConnect && snapshot.machine_mode &&
+      snapshot.machine_options.block_when_down) {
+    const std::string failure = BlockFromTheClick(snapshot, &pinned);
+    if (!failure.empty()) {
+      AfterFailedConnect();
+      return Post(kLocalFailure, failure);
+    }
+  }
+  // The report after a failed connect goes out while its kill switch still holds.
+  if (pinned.empty() && machine_.block_holds()) pinned = PinnedResolveEntry(snapshot.connect_url, service_endpoints_);
   std::string md5 = snapshot.md5;
   const Json::Value request = BuildConnectRequest(snapshot.action, snapshot.email, snapshot.password,
                                                   snapshot.server_id, md5, CurrentRequestContext());
@@ -180,11 +192,11 @@ void CConnectionControl::RunRequest(int action, const std::string& server_id) {
     std::lock_guard<std::mutex> guard(state_lock_);
     session_md5_ = md5;
   }
-  const TaskResult response = SendServiceRequest(snapshot.connect_url, request);
+  const TaskResult response = SendServiceRequest(snapshot.connect_url, request, pinned);
   Json::Value document;
   ParseJsonObject(response.message, document);
   const bool refused = response.code == 0 || response.code == -1;
-  if (refused && connecting) lock_.Release();
+  if (refused && connecting) AfterFailedConnect();
   if (response.code == -1 && response.message.empty()) return Post(kNetworkFailure);
   if (refused) return Post(response.code, JsonText(document, "message"));
 
@@ -194,7 +206,46 @@ void CConnectionControl::RunRequest(int action, const std::string& server_id) {
   }
   if (snapshot.action == kActionReportUnusable) return;
   BringUp(ReadConnectParams(document), snapshot);
-  if (current_protocol().empty()) lock_.Release();
+  if (current_protocol().empty()) AfterFailedConnect();
+}
+
+std::string CConnectionControl::BlockFromTheClick(const Snapshot& snapshot, std::string* pinned) {
+  if (!ResolveServiceEndpoints(snapshot.connect_url, &service_endpoints_))
+    return "The service's address could not be found, so the kill switch was not set up and the VPN was not "
+           "switched on. Check the network and try again.";
+  const std::string failure = machine_.Block(service_endpoints_, "", 0, snapshot.machine_options);
+  {
+    std::lock_guard<std::mutex> guard(state_lock_);
+    machine_block_ = machine_.block_holds();
+  }
+  if (!failure.empty()) return failure;
+  *pinned = PinnedResolveEntry(snapshot.connect_url, service_endpoints_);
+  return {};
+}
+
+void CConnectionControl::AfterFailedConnect() {
+  lock_.Release();
+  machine_.Abandon();
+  std::lock_guard<std::mutex> guard(state_lock_);
+  machine_block_ = machine_.block_holds();
+}
+
+bool CConnectionControl::LiftMachineBlock(std::string* error) {
+  bool lifted = true;
+  auto lift = [&] {
+    if (!current_protocol().empty()) return;  // a running tunnel goes with a disconnect
+    machine_.Stop();
+    // Also a block that a client which has ended left behind.
+    lifted = GiveMachineNetworkBack(error) != NetworkBackResult::kRefused;
+    std::lock_guard<std::mutex> guard(state_lock_);
+    machine_block_ = false;
+  };
+  if (worker_.OnWorkerThread()) {
+    lift();
+  } else {
+    worker_.Run(lift);
+  }
+  return lifted;
 }
 
 void CConnectionControl::BringUp(const CConnectParams& params, const Snapshot& snapshot) {
@@ -254,11 +305,29 @@ bool CConnectionControl::BringUpMachineTunnel(CConnectParams params, const Snaps
   // The helper lets exactly the server's address out directly; the engine must connect to
   // that same address, not to whatever a name resolves to later.
   std::string literal;
+  const bool blocking = snapshot.machine_options.block_when_down;
   if (!ResolveServerIpv4(params.ip, &literal)) {
-    Post(kServerUnusable);
+    // Under the kill switch only a resolver on this machine or its local network answers:
+    // a name it cannot find is this machine's fault, not the server's.
+    if (blocking)
+      Post(kLocalFailure, "The server's name " + params.ip +
+                              " could not be looked up while the kill switch blocks the network (only a resolver on "
+                              "this machine or its local network can answer then). The kill switch still holds; "
+                              "disconnect to lift it.");
+    else
+      Post(kServerUnusable);
     return false;
   }
   params.ip = literal;
+  if (blocking) {
+    // The server is let out before the reachability check and the engine need it.
+    const std::string failure =
+        machine_.Block(service_endpoints_, literal, static_cast<uint16_t>(params.port), snapshot.machine_options);
+    if (!failure.empty()) {
+      Post(kLocalFailure, failure);
+      return false;
+    }
+  }
   const TunnelStart started = StartShadowsocksTunnel(params, program_dir_);
   if (started.code != kTunnelUp) {
     Post(started.code, started.message);

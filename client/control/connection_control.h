@@ -83,7 +83,9 @@ class CConnectionControl {
   void SetGlobalMode(bool on);
   // Whole-machine mode on: the next connect leaves the desktop proxy as the user has it and
   // carries the whole machine's traffic through quorvex-netd instead (Shadowsocks servers
-  // only). Takes effect at the next connect; a running tunnel keeps its mode.
+  // only). Takes effect at the next connect; a running tunnel keeps its mode. With
+  // `block_when_down` the kill switch holds from the connect (before the service is asked)
+  // until the user disconnects, also when the connect fails.
   void SetMachineMode(bool on, const MachineTunnelOptions& options = {});
 
   // Queues `action` with `server_id` ("vip"/"free" when none was chosen). A connect while
@@ -100,6 +102,10 @@ class CConnectionControl {
   // Writes the traffic so far into this client's connection record while its tunnel is up
   // (for `status` in another process); never after a teardown removed the record.
   void RecordTraffic(uint64_t up, uint64_t down);
+  // The user's disconnect while no tunnel of ours runs: lifts a kill switch that a failed
+  // connect (of this client or one that has ended) left holding, after the queued jobs.
+  // False with *error when the helper refused; true when nothing held.
+  bool LiftMachineBlock(std::string* error);
   // Blocks until no job runs or waits.
   void WaitForWorkers();
   // True while a job runs or waits.
@@ -110,7 +116,7 @@ class CConnectionControl {
   bool global_mode_on() const;
   bool machine_mode_on() const;        // the setting for the next connect
   bool machine_tunnel_running() const;  // this client's tunnel runs in whole-machine mode
-  bool machine_block_holds() const;     // ... with its kill switch
+  bool machine_block_holds() const;     // a kill switch of this client's connect holds (also after it failed)
   std::string current_protocol() const;
   std::string selected_node_key() const;
   const std::string& program_dir() const { return program_dir_; }
@@ -125,6 +131,11 @@ class CConnectionControl {
   // Whole-machine mode instead of the desktop proxy: resolves the server, starts the path,
   // then the machine tunnel. Fills the record's mode fields; false after posting a failure.
   bool BringUpMachineTunnel(CConnectParams params, const Snapshot& snapshot, ConnectionRecord& record);
+  // The kill switch of a connect, before the service is asked; *pinned gets the service's
+  // addresses for the request. Empty on success, else the text for the user.
+  std::string BlockFromTheClick(const Snapshot& snapshot, std::string* pinned);
+  // A connect that brought nothing up: the lock goes, a kill switch it set keeps holding.
+  void AfterFailedConnect();
   TeardownResult StopTunnel(bool drop_saved_settings);
   void Post(int32_t code, const std::string& message = "");
 
@@ -134,6 +145,7 @@ class CConnectionControl {
   std::unique_ptr<CDesktopProxy> desktop_;
   CTunnelLock lock_;  // used on the worker thread only
   CMachineTunnel machine_;  // used on the worker thread only
+  std::vector<TcpEndpoint> service_endpoints_;  // worker thread only: what this connect's kill switch lets out
 
   std::mutex record_lock_;  // the record's removal against a traffic update from another thread
   mutable std::mutex state_lock_;

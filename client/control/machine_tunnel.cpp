@@ -1,7 +1,10 @@
 #include "control/machine_tunnel.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netdb.h>
+
+#include <algorithm>
 
 #include "netd/request.h"
 #include "netd/user/netd_client.h"
@@ -14,15 +17,57 @@ CMachineTunnel::CMachineTunnel() = default;
 
 CMachineTunnel::~CMachineTunnel() { Stop(); }
 
+namespace {
+
+bool ParseIpv4(const std::string& text, uint32_t* address) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+  *address = parsed.s_addr;
+  return true;
+}
+
+}  // namespace
+
+std::string CMachineTunnel::Connect() {
+  if (helper_) return {};
+  auto helper = std::make_unique<netd::NetdClient>();
+  std::string error;
+  if (!helper->Connect("", &error)) return "Whole-machine mode could not be switched on: " + error;
+  helper_ = std::move(helper);
+  return {};
+}
+
+std::string CMachineTunnel::Block(const std::vector<TcpEndpoint>& allowed, const std::string& server_ipv4,
+                                  uint16_t server_port, const MachineTunnelOptions& options) {
+  netd::Request block;
+  block.verb = netd::Verb::Block;
+  block.allowLan = options.allow_lan;
+  if (!server_ipv4.empty()) {
+    if (!ParseIpv4(server_ipv4, &block.serverAddress))
+      return "Whole-machine mode needs the server's IPv4 address; \"" + server_ipv4 + "\" is none.";
+    block.serverPort = server_port;
+  }
+  for (const TcpEndpoint& endpoint : allowed) {
+    netd::Endpoint parsed;
+    if (block.allowed.size() == netd::kMaxAllowed || !ParseIpv4(endpoint.ipv4, &parsed.address)) continue;
+    parsed.port = endpoint.port;
+    block.allowed.push_back(parsed);
+  }
+  std::string failure = Connect();
+  if (!failure.empty()) return failure;
+  std::string answer, error;
+  if (!helper_->Send(block, &answer, &error)) return "The kill switch could not be switched on: " + error;
+  block_holds_ = true;
+  return {};
+}
+
 std::string CMachineTunnel::Start(const std::string& server_ipv4, uint16_t server_port, uint16_t socks_port,
                                   const MachineTunnelOptions& options) {
-  Stop();
+  if (up_) Stop();
   netd::Request up;
   up.verb = netd::Verb::Up;
-  in_addr server{};
-  if (inet_pton(AF_INET, server_ipv4.c_str(), &server) != 1)
+  if (!ParseIpv4(server_ipv4, &up.serverAddress))
     return "Whole-machine mode needs the server's IPv4 address; \"" + server_ipv4 + "\" is none.";
-  up.serverAddress = server.s_addr;
   up.serverPort = server_port;
   up.allowLan = options.allow_lan;
   up.blockWhenDown = options.block_when_down;
@@ -33,38 +78,52 @@ std::string CMachineTunnel::Start(const std::string& server_ipv4, uint16_t serve
   if (!listener->Start(socks_port, 0, &error))
     return "Whole-machine mode could not listen for the machine's connections: " + error;
   up.redirectPort = listener->Port();
-  auto helper = std::make_unique<netd::NetdClient>();
-  if (!helper->Connect("", &error) || !helper->Send(up, &answer, &error))
+  std::string failure = Connect();
+  if (!failure.empty()) return failure;
+  // On a failure the connection closes: the helper takes down a mode it set up for it, and
+  // a kill switch the user asked for holds (the connect failed, nobody disconnected).
+  if (!helper_->Send(up, &answer, &error)) {
+    helper_.reset();
     return "Whole-machine mode could not be switched on: " + error;
+  }
   auto udp = std::make_unique<netd::TunUdpForwarder>();
-  if (!udp->Start(helper->TakeReceivedDescriptor(), socks_port, &error)) {
-    netd::Request down;
-    down.verb = netd::Verb::Down;
-    helper->Send(down, &answer, &error);
+  if (!udp->Start(helper_->TakeReceivedDescriptor(), socks_port, &error)) {
+    helper_.reset();
     return "Whole-machine mode could not carry UDP through the engine: " + error;
   }
-  helper_ = std::move(helper);
   listener_ = std::move(listener);
   udp_ = std::move(udp);
-  block_when_down_ = options.block_when_down;
+  up_ = true;
+  block_holds_ = options.block_when_down;
   return {};
 }
 
 void CMachineTunnel::Stop() {
-  if (helper_) {
-    netd::Request down;
-    down.verb = netd::Verb::Down;
+  if (helper_ && (up_ || block_holds_)) {
+    netd::Request request;
+    // "down" ends the mode this connection owns; a block without the mode has no owner,
+    // and only "restore" lifts it.
+    request.verb = up_ ? netd::Verb::Down : netd::Verb::Restore;
     std::string answer, error;
-    // Closing the connection gives the network back as well, but only a "down" lifts a
-    // kill switch: the user asked to disconnect.
-    helper_->Send(down, &answer, &error);
-    helper_.reset();
+    helper_->Send(request, &answer, &error);
   }
+  helper_.reset();
+  StopRelays();
+  block_holds_ = false;
+}
+
+void CMachineTunnel::Abandon() {
+  // Closing the connection takes a mode it owns down; the block stays with the helper.
+  helper_.reset();
+  StopRelays();
+}
+
+void CMachineTunnel::StopRelays() {
   if (udp_) udp_->Stop();
   if (listener_) listener_->Stop();
   udp_.reset();
   listener_.reset();
-  block_when_down_ = false;
+  up_ = false;
 }
 
 bool ResolveServerIpv4(const std::string& host, std::string* literal) {
@@ -79,6 +138,70 @@ bool ResolveServerIpv4(const std::string& host, std::string* literal) {
   freeaddrinfo(found);
   if (ok) *literal = text;
   return ok;
+}
+
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// The host and port (the scheme's default when none is written) of `url`.
+bool HostAndPort(const std::string& url, std::string* host, std::string* port) {
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  char* host_text = nullptr;
+  char* port_text = nullptr;
+  const bool ok = curl_url_get(parsed.get(), CURLUPART_HOST, &host_text, 0) == CURLUE_OK &&
+                  curl_url_get(parsed.get(), CURLUPART_PORT, &port_text, CURLU_DEFAULT_PORT) == CURLUE_OK;
+  if (ok) {
+    *host = host_text;
+    *port = port_text;
+  }
+  curl_free(host_text);
+  curl_free(port_text);
+  return ok && !host->empty();
+}
+
+}  // namespace
+
+bool ResolveServiceEndpoints(const std::string& url, std::vector<TcpEndpoint>* endpoints) {
+  endpoints->clear();
+  std::string host, port;
+  if (!HostAndPort(url, &host, &port)) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return false;
+  for (addrinfo* entry = found; entry && endpoints->size() < kMaxServiceAddresses; entry = entry->ai_next) {
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+    char text[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &address->sin_addr, text, sizeof(text))) continue;
+    TcpEndpoint endpoint{text, ntohs(address->sin_port)};
+    const bool known = std::any_of(endpoints->begin(), endpoints->end(),
+                                   [&](const TcpEndpoint& other) { return other.ipv4 == endpoint.ipv4; });
+    if (!known) endpoints->push_back(endpoint);
+  }
+  freeaddrinfo(found);
+  return !endpoints->empty();
+}
+
+std::string PinnedResolveEntry(const std::string& url, const std::vector<TcpEndpoint>& endpoints) {
+  std::string host, port;
+  if (endpoints.empty() || !HostAndPort(url, &host, &port)) return {};
+  std::string entry = host + ":" + port + ":";
+  for (size_t i = 0; i < endpoints.size(); ++i) entry += (i ? "," : "") + endpoints[i].ipv4;
+  return entry;
+}
+
+bool MachineBlockHolds() {
+  netd::NetdClient helper;
+  netd::Request status;
+  status.verb = netd::Verb::Status;
+  std::string answer, error;
+  if (!helper.Connect("", &error) || !helper.Send(status, &answer, &error)) return false;
+  return answer.find(" block=1") != std::string::npos;
 }
 
 NetworkBackResult GiveMachineNetworkBack(std::string* error) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace netd {
 class NetdClient;
@@ -28,6 +29,20 @@ inline constexpr char kMachineModeVmessText[] =
     "Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine's UDP "
     "gateway, which a VMess server does not offer. Connect to this server in Global or PAC mode.";
 
+// A TCP endpoint by dotted IPv4 address, as the helper takes it.
+struct TcpEndpoint {
+  std::string ipv4;
+  uint16_t port = 0;
+};
+
+// The kill switch of a connect that asked for it holds from the click: before the service
+// is asked, nothing leaves the machine but loopback, DHCP, the local network (if allowed)
+// and the service's own addresses; once the service has named the server, the server too.
+// The service is found by its name before the block (the client looked that name up openly
+// when it started and signed in); the server's name, when the service gives one, is looked
+// up with the block on, so only a resolver on this machine or its local network answers.
+inline constexpr size_t kMaxServiceAddresses = 4;
+
 class CMachineTunnel {
  public:
   CMachineTunnel();
@@ -38,20 +53,41 @@ class CMachineTunnel {
   // Switches the mode on for the server at `server_ipv4` (a dotted IPv4 literal: the helper
   // leaves exactly that address direct) relaying to the SOCKS service on 127.0.0.1:socks_port.
   // Empty on success, else the text for the user; on failure nothing is left running.
+  // A kill switch set by Block() before gives way to the mode's own in one step.
   std::string Start(const std::string& server_ipv4, uint16_t server_port, uint16_t socks_port,
                     const MachineTunnelOptions& options);
-  // Asks the helper to give the network back (this lifts a kill switch too), then stops the
-  // forwarder and the listener. Nothing happens when the mode is off.
+  // Switches the kill switch on (or replaces it) before the mode exists: besides what it
+  // always lets out, the TCP endpoints `allowed` and, when `server_ipv4` is not empty, the
+  // server. Empty on success, else the text for the user.
+  std::string Block(const std::vector<TcpEndpoint>& allowed, const std::string& server_ipv4, uint16_t server_port,
+                    const MachineTunnelOptions& options);
+  // The user's disconnect: asks the helper to give the network back (this lifts a kill
+  // switch too, also one set by Block()), then stops the forwarder and the listener. Nothing
+  // happens when neither the mode nor a block of ours is on.
   void Stop();
-  bool running() const { return helper_ != nullptr; }
-  bool block_holds() const { return running() && block_when_down_; }
+  // A connect that failed: the helper connection closes, and a kill switch set by Block()
+  // keeps holding (the user chose it) until a disconnect or restore lifts it.
+  void Abandon();
+  bool running() const { return up_; }
+  // Whether a kill switch of this object's asking holds (also after Abandon()).
+  bool block_holds() const { return block_holds_; }
 
  private:
+  std::string Connect();
+  void StopRelays();
+
   std::unique_ptr<netd::NetdClient> helper_;
   std::unique_ptr<netd::RedirectListener> listener_;
   std::unique_ptr<netd::TunUdpForwarder> udp_;
-  bool block_when_down_ = false;
+  bool up_ = false;
+  bool block_holds_ = false;
 };
+
+// The IPv4 endpoints of `url`'s host and port (the scheme's default one when none is
+// written), at most kMaxServiceAddresses; false when there are none.
+bool ResolveServiceEndpoints(const std::string& url, std::vector<TcpEndpoint>* endpoints);
+// libcurl's resolve entry that pins `url`'s host to `endpoints` ("HOST:PORT:A,B"), or "".
+std::string PinnedResolveEntry(const std::string& url, const std::vector<TcpEndpoint>& endpoints);
 
 // The first IPv4 address of `host` (a name or a literal) as dotted text; false when it has
 // none. The engine is handed this literal so that it connects exactly where the helper lets
@@ -66,5 +102,9 @@ enum class NetworkBackResult {
   kRefused,   // the helper refused (*error says why)
 };
 NetworkBackResult GiveMachineNetworkBack(std::string* error);
+
+// Whether quorvex-netd holds a kill switch now (also one of a client that has ended);
+// false when the helper does not run.
+bool MachineBlockHolds();
 
 }  // namespace quorvex

@@ -133,6 +133,14 @@ std::vector<std::string> CHttpClient::RequestHeaderLines(const std::string& url)
 void CHttpClient::Close() {
   if (handle_ != nullptr) curl_easy_cleanup(handle_);
   handle_ = nullptr;
+  curl_slist_free_all(pinned_);
+  pinned_ = nullptr;
+}
+
+void CHttpClient::PinAddresses(const std::string& entry) {
+  if (handle_ == nullptr || entry.empty()) return;
+  pinned_ = curl_slist_append(pinned_, entry.c_str());
+  curl_easy_setopt(handle_, CURLOPT_RESOLVE, pinned_);
 }
 
 size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* self) {

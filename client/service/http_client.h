@@ -11,6 +11,7 @@
 #include <vector>
 
 typedef void CURL;
+struct curl_slist;
 
 namespace quorvex {
 
@@ -31,6 +32,10 @@ class CHttpClient {
   void SetTimeouts(long total_seconds, long connect_seconds);
   // "host:port" of an HTTP proxy, tunnelled with CONNECT for every scheme.
   void SetProxy(const std::string& address);
+  // Connects to these addresses for a host instead of looking its name up ("HOST:PORT:ADDR[,ADDR]"
+  // as libcurl's resolve list): a connect whose kill switch lets out only the service's
+  // addresses must reach exactly those, with no name lookup that the block would stop.
+  void PinAddresses(const std::string& entry);
   // Switches the request to POST when `body` is not empty; `body` must outlive Perform.
   void SetPostBody(const std::string& body);
   // Returns the HTTP status (0 when none). `response` receives the body on success, else
@@ -67,6 +72,7 @@ class CHttpClient {
   std::string headers_;
   std::string body_;
   CURL* handle_ = nullptr;
+  curl_slist* pinned_ = nullptr;
   std::string error_;
   std::string save_path_;
 };

@@ -94,11 +94,12 @@ Json::Value BuildConnectRequest(int mode, const std::string& email, const std::s
 
 std::string DefaultServerId(const std::string& account_group) { return account_group == "free" ? "free" : "vip"; }
 
-TaskResult SendServiceRequest(const std::string& url, const Json::Value& request) {
+TaskResult SendServiceRequest(const std::string& url, const Json::Value& request, const std::string& pinned) {
   TaskResult result;
   const std::string body = EncryptPayload(StyledJson(request));
   CHttpClient client;
   if (!client.Init()) return result;
+  client.PinAddresses(pinned);
   client.SetPostBody(body);
   std::string response;
   const int status = client.Perform(url, CHttpClient::kPost, "", response);

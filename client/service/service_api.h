@@ -44,7 +44,8 @@ std::string DefaultServerId(const std::string& account_group);
 
 // Seals the styled request and POSTs it; code -1 for a status outside 200..300, an empty
 // body or a document that does not open and parse; else `status` and the document.
-TaskResult SendServiceRequest(const std::string& url, const Json::Value& request);
+// `pinned`: addresses to use for the URL's host (CHttpClient::PinAddresses), or empty.
+TaskResult SendServiceRequest(const std::string& url, const Json::Value& request, const std::string& pinned = "");
 
 // Per-request status rules.
 bool IsFailureStatus(AccountRequest request, int32_t code);  // -1 counts as failure too

@@ -7,7 +7,11 @@
 #   mode and the traffic; the desktop proxy is left exactly as the user had it;
 # - a disconnect (SIGTERM) gives the network back: ip link/rule/route and nft read as before;
 # - with --block-when-down, kill -9 of the client leaves nothing getting out until
-#   quorvex-cli restore-proxy, which gives the network back.
+#   quorvex-cli restore-proxy, which gives the network back;
+# - with --block-when-down, nothing reaches the internet namespace (web, TLS web and DNS
+#   server logs) from the connect on: while connecting to a server that does not answer,
+#   after that connect failed (status says the block holds, a disconnect lifts it), and
+#   while connected with ss-server stopped.
 # usage: cli_whole_machine_netns.sh BUILD_OUT_FOLDER      Exit 77 (skip) without root or nft.
 set -uo pipefail
 out=$1
@@ -90,9 +94,74 @@ same_as_before after-restore "after quorvex-cli restore-proxy"
 desktop >"$work/desktop.after"
 diff -u "$work/desktop.before" "$work/desktop.after" || fail "the desktop proxy differs after the test"
 
+logged() {  # logged TEXT: whether any server of the internet namespace saw TEXT
+  grep -q "$1" "$work/web.log" "$work/https.log" "$work/udp.log" "$work/dns.log"
+}
+
+# A server that does not answer: its namespace drops everything. The connect's reachability
+# check takes its time-outs, and all the while programs of the machine try to get out.
+ip netns exec "$S" nft -f - <<'NFT' || fail "the server's namespace could not be muted"
+table inet mute {
+  chain input { type filter hook input priority -400; policy drop; }
+}
+NFT
+connects=$((connects + 1))
+log="$work/connect.$connects.log"
+"${cli[@]}" connect 101 --whole-machine --block-when-down >"$log" 2>&1 &
+client=$!
+pids+=($client)
+wait_for "$log" "Connecting to" || fail "quorvex-cli connect did not start connecting"
+# The block is the connect's first step; the probes start once it is there, or after a
+# second anyway (the reachability check alone takes longer).
+deadline=$(( $(date +%s%N) + 1000000000 ))
+until "${inm[@]}" nft list table inet quorvex_block >/dev/null 2>&1; do
+  [ "$(date +%s%N)" -lt "$deadline" ] || { fail "no kill switch while connecting"; break; }
+  sleep 0.02
+done
+probes=0
+for n in $(seq 30); do
+  kill -0 $client 2>/dev/null || break
+  fetch "while-connecting-$n" >/dev/null
+  fetch_https "while-connecting-$n" >/dev/null
+  dns_query "while-connecting-$n" >/dev/null
+  probes=$((probes + 1))
+done
+if kill -0 $client 2>/dev/null; then
+  fail "the connect to a server that does not answer did not end"
+  kill -9 $client
+fi
+wait $client && fail "a connect to a server that does not answer succeeded"
+[ "$probes" -gt 0 ] || fail "nothing tried to get out while connecting"
+logged while-connecting && fail "a request reached the internet while connecting with the kill switch on"
+grep -q "The kill switch holds" "$log" || fail "the failed connect does not say that the kill switch holds"
+status=$("${cli[@]}" status 2>&1)
+echo "$status" | grep -q "kill switch:   on, the tunnel is down" || fail "status does not show the held kill switch: $status"
+fetch after-failed-connect >/dev/null
+dns_query after-failed-connect >/dev/null
+logged after-failed-connect && fail "a request reached the internet after the connect failed with the kill switch on"
+ip netns exec "$S" nft delete table inet mute
+lifted=$("${cli[@]}" disconnect 2>&1) || fail "disconnect failed: $lifted"
+echo "$lifted" | grep -q "kill switch is lifted" || fail "disconnect did not lift the kill switch: $lifted"
+same_as_before after-failed-connect "after the disconnect that lifted the kill switch"
+[ "$(fetch cli-direct-after-lift)" = "10.200.1.2" ] || fail "not direct again after the kill switch was lifted"
+
+# ss-server ends while connected with the kill switch: nothing gets out around the tunnel.
+connect --whole-machine --block-when-down
+[ "$(fetch cli-through-tunnel-with-block)" = "10.200.2.2" ] || fail "with the kill switch, curl did not go by way of ss-server"
+kill -9 "$ssserver"; wait "$ssserver" 2>/dev/null
+fetch server-stopped >/dev/null
+fetch_https server-stopped >/dev/null
+dns_query server-stopped >/dev/null
+udp_round_trip server-stopped >/dev/null
+logged server-stopped && fail "a request reached the internet around the tunnel while ss-server was stopped"
+kill -TERM $client; wait $client 2>/dev/null
+grep -q "^disconnected" "$log" || { fail "the client did not disconnect with ss-server stopped"; cat "$log"; }
+same_as_before after-server-stopped "after the disconnect with ss-server stopped"
+
 if [ "$failures" -gt 0 ]; then
   echo "--- connect logs"; cat "$work"/connect.*.log; echo "--- helper logs"; cat "$work"/netd.*.log
-  echo "--- web log"; cat "$work/web.log"
+  echo "--- web log"; cat "$work/web.log"; echo "--- TLS web log"; cat "$work/https.log"
+  echo "--- DNS log"; cat "$work/dns.log"
   exit 1
 fi
 echo "quorvex-cli whole-machine mode: all checks passed"
