@@ -37,6 +37,9 @@ struct CEngineBinding {
   Entry<decltype(&::GetDownloadTraffic)> download;
   Entry<decltype(&::GetConnectionCount)> connections;
   Entry<decltype(&::GetLatency)> latency;
+  // Whole-machine mode hands the engine a route manager for its suspicious-address registry.
+  Entry<decltype(&::SetRouteMgrObj)> route_manager;
+  Entry<decltype(&::ClearSuspiciousConnection)> clear_suspicious;
 
   Entry<decltype(&::start_privoxy)> start_proxy;
   Entry<decltype(&::ChangeSystemProxy)> change_proxy;
@@ -107,7 +110,9 @@ bool BindEngine(const std::string& program_dir) {
         !Resolve(links, "IsLocalSocksServiceStarted", table.socks_started) ||
         !Resolve(links, "IsChaCha20Disabled", table.chacha20_disabled) ||
         !Resolve(links, "GetUploadTraffic", table.upload) || !Resolve(links, "GetDownloadTraffic", table.download) ||
-        !Resolve(links, "GetConnectionCount", table.connections) || !Resolve(links, "GetLatency", table.latency))
+        !Resolve(links, "GetConnectionCount", table.connections) || !Resolve(links, "GetLatency", table.latency) ||
+        !Resolve(links, "SetRouteMgrObj", table.route_manager) ||
+        !Resolve(links, "ClearSuspiciousConnection", table.clear_suspicious))
       return false;
     table.engine_bound.store(true);
   }
@@ -175,6 +180,14 @@ uint64_t GetConnectionCount() {
 int32_t GetLatency() {
   auto function = Table().latency.Get();
   return function ? function() : 0;
+}
+
+void SetRouteMgrObj(CRouteMgr* routes) {
+  if (auto function = Table().route_manager.Get()) function(routes);
+}
+
+void ClearSuspiciousConnection() {
+  if (auto function = Table().clear_suspicious.Get()) function();
 }
 
 int start_privoxy(int socks_port, int listen_port, const std::string& pac_path) {

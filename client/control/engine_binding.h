@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct CRouteMgr;
+
 namespace quorvex {
 
 // Loads the three libraries from `program_dir` (with a trailing "/") and fills the table:
@@ -36,6 +38,10 @@ uint32_t GetUploadTraffic();
 uint32_t GetDownloadTraffic();
 uint64_t GetConnectionCount();
 int32_t GetLatency();
+// The route manager of the suspicious-address registry (null: none); the engine keeps the
+// pointer, so `routes` must live as long as the library may push.
+void SetRouteMgrObj(CRouteMgr* routes);
+void ClearSuspiciousConnection();
 
 int start_privoxy(int socks_port, int listen_port, const std::string& pac_path);
 int ChangeSystemProxy(int mode);

@@ -2,18 +2,64 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <net/if.h>
 #include <netdb.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "netd/request.h"
 #include "netd/user/netd_client.h"
+#include "links/route_manager.h"
 #include "netd/user/redirect_listener.h"
+#include "netd/user/suspicious_route_forwarder.h"
 #include "netd/user/tun_udp_forwarder.h"
 
 namespace quorvex {
 
-CMachineTunnel::CMachineTunnel() = default;
+namespace {
+
+// How often destinations the engine recorded go to the helper: a voice or game flow that
+// made them suspicious is moved out of the tunnel within this time.
+constexpr auto kRouteForwardInterval = std::chrono::milliseconds(250);
+
+// The main table's default route ("0.0.0.0" and no interface without one): the next hop
+// the engine records for suspicious destinations. Only the helper changes the system.
+void FillDefaultGateway(CRouteMgr& routes) {
+  routes.primaryGateway = "0.0.0.0";
+  routes.primaryInterfaceIndex = 0;
+  routes.primaryMetric = 0;
+  std::ifstream table("/proc/net/route");
+  std::string line;
+  std::getline(table, line);  // column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string name, destination, gateway, flags, references, use, metric, mask;
+    if (!(fields >> name >> destination >> gateway >> flags >> references >> use >> metric >> mask)) continue;
+    if (destination != "00000000" || mask != "00000000") continue;
+    in_addr next_hop{};
+    next_hop.s_addr = static_cast<uint32_t>(std::stoul(gateway, nullptr, 16));  // in network order already
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &next_hop, text, sizeof(text))) routes.primaryGateway = text;
+    routes.primaryInterfaceIndex = if_nametoindex(name.c_str());
+    routes.primaryMetric = static_cast<uint32_t>(std::stoul(metric));
+    routes.primaryGatewayOnLink = next_hop.s_addr == 0;
+    return;
+  }
+}
+
+// One record per process (one tunnel runs at a time), never destroyed: the engine keeps the
+// pointer, and its detached threads may still push through it at exit.
+CRouteMgr& ProcessRouteRecord() {
+  static CRouteMgr* record = new CRouteMgr{};
+  return *record;
+}
+
+}  // namespace
+
+CMachineTunnel::CMachineTunnel() : routes_(&ProcessRouteRecord()) {}
 
 CMachineTunnel::~CMachineTunnel() { Stop(); }
 
@@ -95,10 +141,45 @@ std::string CMachineTunnel::Start(const std::string& server_ipv4, uint16_t serve
   udp_ = std::move(udp);
   up_ = true;
   block_holds_ = options.block_when_down;
+  StartForwardingRoutes();
   return {};
 }
 
+void CMachineTunnel::StartForwardingRoutes() {
+  {
+    // A fresh record for this connect: the helper forgot the earlier mode's destinations.
+    std::lock_guard<std::mutex> lock(routes_->routeTableLock);
+    for (auto& [key, row] : routes_->routeTable) delete row;
+    routes_->routeTable.clear();
+    FillDefaultGateway(*routes_);
+    routes_->usable = 1;
+  }
+  forwarder_ = std::make_unique<netd::SuspiciousRouteForwarder>();
+  stop_forwarding_ = false;
+  forwarding_ = std::thread([this] {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(forwarding_lock_);
+        if (forwarding_stop_.wait_for(lock, kRouteForwardInterval, [this] { return stop_forwarding_; })) return;
+      }
+      forwarder_->Forward(*routes_, *helper_);
+    }
+  });
+}
+
+void CMachineTunnel::StopForwardingRoutes() {
+  if (!forwarding_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(forwarding_lock_);
+    stop_forwarding_ = true;
+  }
+  forwarding_stop_.notify_all();
+  forwarding_.join();
+  forwarder_.reset();
+}
+
 void CMachineTunnel::Stop() {
+  StopForwardingRoutes();  // it sends on the helper connection
   if (helper_ && (up_ || block_holds_)) {
     netd::Request request;
     // "down" ends the mode this connection owns; a block without the mode has no owner,
@@ -114,6 +195,7 @@ void CMachineTunnel::Stop() {
 
 void CMachineTunnel::Abandon() {
   // Closing the connection takes a mode it owns down; the block stays with the helper.
+  StopForwardingRoutes();
   helper_.reset();
   StopRelays();
 }

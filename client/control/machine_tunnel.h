@@ -7,14 +7,20 @@
 // gives the network back (a kill switch, if asked for, stays until a user's disconnect or
 // restore).
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+struct CRouteMgr;
 
 namespace netd {
 class NetdClient;
 class RedirectListener;
+class SuspiciousRouteForwarder;
 class TunUdpForwarder;
 }  // namespace netd
 
@@ -71,16 +77,29 @@ class CMachineTunnel {
   bool running() const { return up_; }
   // Whether a kill switch of this object's asking holds (also after Abandon()).
   bool block_holds() const { return block_holds_; }
+  // The route manager record for the engine's suspicious-address registry (SetRouteMgrObj):
+  // while the mode runs, the destinations the engine records in it are sent to the helper,
+  // which lets them leave through the physical network. One record per process, never
+  // freed.
+  CRouteMgr* route_manager() { return routes_; }
 
  private:
   std::string Connect();
   void StopRelays();
+  void StartForwardingRoutes();
+  void StopForwardingRoutes();
 
   std::unique_ptr<netd::NetdClient> helper_;
   std::unique_ptr<netd::RedirectListener> listener_;
   std::unique_ptr<netd::TunUdpForwarder> udp_;
   bool up_ = false;
   bool block_holds_ = false;
+  CRouteMgr* routes_;
+  std::unique_ptr<netd::SuspiciousRouteForwarder> forwarder_;
+  std::thread forwarding_;
+  std::mutex forwarding_lock_;
+  std::condition_variable forwarding_stop_;
+  bool stop_forwarding_ = false;
 };
 
 // The IPv4 endpoints of `url`'s host and port (the scheme's default one when none is

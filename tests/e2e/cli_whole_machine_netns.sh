@@ -4,7 +4,8 @@
 # out) and hands out the ss-server of the "server" namespace; quorvex-netd runs as root in
 # the machine, the client as an unprivileged user. Shown:
 # - connected, plain curl and a UDP round trip go by way of ss-server; status names the
-#   mode and the traffic; the desktop proxy is left exactly as the user had it;
+#   mode and the traffic; the desktop proxy is left exactly as the user had it; a
+#   destination of hundreds of UDP flows (suspicious to the engine) leaves directly;
 # - a disconnect (SIGTERM) gives the network back: ip link/rule/route and nft read as before;
 # - with --block-when-down, kill -9 of the client leaves nothing getting out until
 #   quorvex-cli restore-proxy, which gives the network back;
@@ -78,6 +79,17 @@ for _ in $(seq 50); do status=$("${cli[@]}" status 2>&1); [[ $status == *"traffi
 [[ $status == *"traffic:       up "* ]] || fail "status does not show the traffic: $status"
 desktop >"$work/desktop.during"
 diff -u "$work/desktop.before" "$work/desktop.during" || fail "the desktop proxy was changed in whole-machine mode"
+# Hundreds of UDP flows to one destination make it suspicious to the engine's UDP gateway;
+# from then on that destination leaves through the physical network, not the tunnel.
+"${inm[@]}" python3 -c 'import socket
+flows = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(320)]
+for flow in flows:
+    flow.sendto(b"many-flows", ("10.200.9.9", 53))' || fail "the UDP flows could not be sent"
+for n in $(seq 30); do
+  seen=$(fetch "after-many-flows-$n")
+  [ "$seen" = "10.200.1.2" ] && break
+done
+[ "$seen" = "10.200.1.2" ] || fail "a destination the engine found suspicious still went through the tunnel (saw '$seen')"
 kill -TERM $client; wait $client 2>/dev/null
 grep -q "^disconnected" "$log" || { fail "the client did not disconnect"; cat "$log"; }
 same_as_before after-disconnect "after quorvex-cli disconnected"
