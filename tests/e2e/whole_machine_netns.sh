@@ -54,6 +54,9 @@ answer=$(request "up port=0 server=10.200.2.2:8388")
 [ "$answer" = "error port must be a number from 1 to 65535" ] || fail "port 0 not refused: $answer"
 answer=$(request "up port=4000 server=10.200.2.2:8388 tun=$(printf 'a%.0s' $(seq 100))")
 echo "$answer" | grep -q "^error tun must be an interface name" || fail "a long interface name not refused: $answer"
+answer=$(request "block lan=1 allow=service.example:443")
+[ "$answer" = "error allow must be a unicast IPv4 address and a port from 1 to 65535" ] ||
+  fail "a kill switch letting out a name was not refused: $answer"
 same_as_before refused
 
 # The engine, as the user.
