@@ -182,6 +182,19 @@ TEST_F(HttpClientTest, ServiceRequestSendsSealedStyledJson) {
   EXPECT_EQ(result.message, R"({"status": 1, "x": "y"})");
 }
 
+// A pinned service is reached at the given address without a name lookup (a kill switch
+// may stop every lookup), and the request still names the service's host.
+TEST_F(HttpClientTest, PinnedServiceIsReachedWithoutLookingItsNameUp) {
+  const std::string port = std::to_string(recorder_.Port());
+  const std::string url = "http://service.invalid:" + port + "/api";
+  recorder_.Reply(200, EncryptPayload(R"({"status": 1})"));
+  EXPECT_EQ(SendServiceRequest(url, Json::Value(Json::objectValue)).code, -1);
+  const TaskResult result =
+      SendServiceRequest(url, Json::Value(Json::objectValue), "service.invalid:" + port + ":127.0.0.1");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(recorder_.Header("Host"), "service.invalid:" + port);
+}
+
 TEST_F(HttpClientTest, ServiceStatusRange) {
   struct Case {
     int http;
