@@ -393,8 +393,10 @@ int RunDisconnectCommand(int argc, char**) {
   const std::string dir = ExecutableDir();
   ConnectionRecord running;
   if (!ReadLiveConnectionRecord(dir, running)) {
-    // A kill switch left by a failed connect or a killed client: disconnecting lifts it.
+    // A kill switch left by a failed connect or a killed client: disconnecting lifts it
+    // (not one that a client of this installation is connecting under right now).
     if (MachineBlockHolds()) {
+      if (TunnelHeldElsewhere(dir)) return Fail(HolderText(dir) + "; end it first");
       std::string error;
       if (GiveMachineNetworkBack(&error) != NetworkBackResult::kGivenBack)
         return Fail("the kill switch could not be lifted: " + error);
