@@ -109,6 +109,9 @@ diff -u "$work/desktop.before" "$work/desktop.after" || fail "the desktop proxy 
 logged() {  # logged TEXT: whether any server of the internet namespace saw TEXT
   grep -q "$1" "$work/web.log" "$work/https.log" "$work/udp.log" "$work/dns.log"
 }
+arrivals() {  # the lines the servers of the internet namespace have logged so far
+  cat "$work/web.log" "$work/https.log" "$work/udp.log" "$work/dns.log" | wc -l
+}
 
 # A server that does not answer: its namespace drops everything. The connect's reachability
 # check takes its time-outs, and all the while programs of the machine try to get out.
@@ -119,6 +122,7 @@ table inet mute {
 NFT
 connects=$((connects + 1))
 log="$work/connect.$connects.log"
+arrived_before=$(arrivals)
 "${cli[@]}" connect 101 --whole-machine --block-when-down >"$log" 2>&1 &
 client=$!
 pids+=($client)
@@ -151,6 +155,7 @@ echo "$status" | grep -q "kill switch:   on, the tunnel is down" || fail "status
 fetch after-failed-connect >/dev/null
 dns_query after-failed-connect >/dev/null
 logged after-failed-connect && fail "a request reached the internet after the connect failed with the kill switch on"
+[ "$(arrivals)" -eq "$arrived_before" ] || fail "the internet's servers logged something while the kill switch held"
 ip netns exec "$S" nft delete table inet mute
 lifted=$("${cli[@]}" disconnect 2>&1) || fail "disconnect failed: $lifted"
 echo "$lifted" | grep -q "kill switch is lifted" || fail "disconnect did not lift the kill switch: $lifted"
@@ -161,11 +166,13 @@ same_as_before after-failed-connect "after the disconnect that lifted the kill s
 connect --whole-machine --block-when-down
 [ "$(fetch cli-through-tunnel-with-block)" = "10.200.2.2" ] || fail "with the kill switch, curl did not go by way of ss-server"
 kill -9 "$ssserver"; wait "$ssserver" 2>/dev/null
+arrived_before=$(arrivals)
 fetch server-stopped >/dev/null
 fetch_https server-stopped >/dev/null
 dns_query server-stopped >/dev/null
 udp_round_trip server-stopped >/dev/null
 logged server-stopped && fail "a request reached the internet around the tunnel while ss-server was stopped"
+[ "$(arrivals)" -eq "$arrived_before" ] || fail "the internet's servers logged something while ss-server was stopped"
 kill -TERM $client; wait $client 2>/dev/null
 grep -q "^disconnected" "$log" || { fail "the client did not disconnect with ss-server stopped"; cat "$log"; }
 same_as_before after-server-stopped "after the disconnect with ss-server stopped"
