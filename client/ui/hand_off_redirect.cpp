@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <fstream>
+#include <string>
+
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -32,6 +34,15 @@ QByteArray Response(const QByteArray& status, const QByteArray& location) {
 
 }  // namespace
 
+QList<QByteArray> ReadKernelTableRows(const char* path) {
+  QList<QByteArray> rows;
+  std::ifstream table(path);
+  std::string line;
+  std::getline(table, line);  // column names
+  while (std::getline(table, line)) rows.append(QByteArray::fromStdString(line));
+  return rows;
+}
+
 bool PeerIsThisUser(const QTcpSocket& socket) {
   bool ipv4 = false;
   const quint32 peer = socket.peerAddress().toIPv4Address(&ipv4);
@@ -45,12 +56,9 @@ bool PeerIsThisUser(const QTcpSocket& socket) {
   const QByteArray want_remote =
       QByteArray::number(htonl(local), 16).toUpper().rightJustified(8, '0') + ':' +
       QByteArray::number(socket.localPort(), 16).toUpper().rightJustified(4, '0');
-  QFile table(QStringLiteral("/proc/net/tcp"));
-  if (!table.open(QIODevice::ReadOnly)) return false;
-  table.readLine();  // column names
-  while (!table.atEnd()) {
+  for (const QByteArray& row : ReadKernelTableRows("/proc/net/tcp")) {
     // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
-    const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+    const QList<QByteArray> fields = row.simplified().split(' ');
     if (fields.size() < 8 || fields[1] != want_local || fields[2] != want_remote || fields[3] != kTcpEstablished)
       continue;
     bool number = false;

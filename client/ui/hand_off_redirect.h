@@ -39,4 +39,9 @@ class CHandOffRedirect : public QObject {
 // kernel's table of TCP sockets).
 bool PeerIsThisUser(const QTcpSocket& socket);
 
+// The rows of a kernel table such as /proc/net/tcp, without its line of column names, read
+// to its end (QFile stops after some thousand rows of such a file: a machine with a busy
+// browser has more).
+QList<QByteArray> ReadKernelTableRows(const char* path);
+
 }  // namespace quorvex::ui

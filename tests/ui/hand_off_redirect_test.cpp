@@ -1,6 +1,12 @@
 // The one-time loopback link that carries the web hand-off to the browser: it redirects the
 // first request of this user's own processes and answers everything else with 404.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -86,6 +92,44 @@ class HandOffRedirectTest : public QObject {
     const Answer refused = Fetch(local, nobody);
     QCOMPARE(refused.status, QStringLiteral("404"));
     QVERIFY(refused.location.isEmpty());
+    QCOMPARE(Fetch(local).status, QStringLiteral("303"));
+  }
+
+  // A desktop with a browser open has thousands of rows in the kernel's TCP table; every
+  // row is read, wherever the caller's lies. Closed connections wait in TIME_WAIT, so a loop
+  // of short connections fills the table without holding descriptors.
+  void largeConnectionTableIsReadWhole() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    QVERIFY(listen(listener, 16) == 0);
+    QVERIFY(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    for (int i = 0; i < 12000; ++i) {
+      const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      QVERIFY(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+      const int accepted = accept(listener, nullptr, nullptr);
+      close(client);
+      close(accepted);
+    }
+    close(listener);
+    // The rows counted by reading the table with read(2) to its end.
+    const int table = open("/proc/net/tcp", O_RDONLY | O_CLOEXEC);
+    QVERIFY(table >= 0);
+    qsizetype lines = 0;
+    char buffer[65536];
+    for (ssize_t got; (got = read(table, buffer, sizeof(buffer))) > 0;) lines += std::count(buffer, buffer + got, '\n');
+    close(table);
+    const QList<QByteArray> rows = quorvex::ui::ReadKernelTableRows("/proc/net/tcp");
+    QVERIFY2(lines > 12000, "the connections made no rows");
+    // Connections of other programs may come and go between the two reads.
+    QVERIFY2(rows.size() > lines - 200, QByteArray::number(rows.size()) + " of " + QByteArray::number(lines - 1));
+
+    CHandOffRedirect redirect;
+    const QUrl local = redirect.Offer("https://service.example/pay?e=busy");
     QCOMPARE(Fetch(local).status, QStringLiteral("303"));
   }
 
