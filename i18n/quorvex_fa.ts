@@ -151,6 +151,58 @@
         <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
         <translation>همهٔ برنامه‌ها، UDP و DNS هم (به quorvex-netd نیاز دارد)؛ از اتصال بعدی</translation>
     </message>
+    <message>
+        <source>Block traffic when the tunnel is down</source>
+        <translation>مسدود کردن ترافیک وقتی تونل قطع است</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: from connect to disconnect nothing leaves the machine outside the VPN, also while the server cannot be reached</source>
+        <translation>در حالت کل دستگاه: از اتصال تا قطع اتصال هیچ چیز بیرون از VPN از دستگاه خارج نمی‌شود، حتی وقتی سرور در دسترس نیست</translation>
+    </message>
+    <message>
+        <source>Keep the local network reachable</source>
+        <translation>شبکهٔ محلی در دسترس بماند</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: printers, the router and other devices of your own network stay reachable directly</source>
+        <translation>در حالت کل دستگاه: چاپگرها، روتر و دیگر دستگاه‌های شبکهٔ خودتان مستقیماً در دسترس می‌مانند</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>اجرا هنگام ورود</translation>
+    </message>
+    <message>
+        <source>Quorvex starts in the tray when you log in</source>
+        <translation>Quorvex هنگام ورود شما در سینی سیستم اجرا می‌شود</translation>
+    </message>
+    <message>
+        <source>Connect at start</source>
+        <translation>اتصال هنگام شروع</translation>
+    </message>
+    <message>
+        <source>When Quorvex starts, it connects the last server in the last mode once the network is up</source>
+        <translation>وقتی Quorvex اجرا می‌شود، به محض برقراری شبکه به آخرین سرور با آخرین حالت وصل می‌شود</translation>
+    </message>
+    <message>
+        <source>Start at login could not be changed: %1</source>
+        <translation>اجرا هنگام ورود تغییر نکرد: %1</translation>
+    </message>
+    <message>
+        <source>Waiting for the network to connect…</source>
+        <translation>در انتظار شبکه برای اتصال…</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: sign in first.</source>
+        <translation>Quorvex هنگام شروع وصل نشد: ابتدا وارد شوید.</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: the VPN is already on in %1 (pid %2).</source>
+        <translation>Quorvex هنگام شروع وصل نشد: VPN از قبل در %1 (pid %2) روشن است.</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: %1</source>
+        <translation>Quorvex هنگام شروع وصل نشد: %1</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

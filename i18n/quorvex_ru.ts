@@ -151,6 +151,58 @@
         <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
         <translation>Все программы, включая UDP и DNS (нужен quorvex-netd); со следующего подключения</translation>
     </message>
+    <message>
+        <source>Block traffic when the tunnel is down</source>
+        <translation>Блокировать трафик, когда туннель не работает</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: from connect to disconnect nothing leaves the machine outside the VPN, also while the server cannot be reached</source>
+        <translation>В режиме всей машины: от подключения до отключения ничего не покидает компьютер мимо VPN, даже пока сервер недоступен</translation>
+    </message>
+    <message>
+        <source>Keep the local network reachable</source>
+        <translation>Оставить локальную сеть доступной</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: printers, the router and other devices of your own network stay reachable directly</source>
+        <translation>В режиме всей машины: принтеры, роутер и другие устройства вашей сети остаются доступны напрямую</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Запускать при входе</translation>
+    </message>
+    <message>
+        <source>Quorvex starts in the tray when you log in</source>
+        <translation>Quorvex запускается в области уведомлений при входе в систему</translation>
+    </message>
+    <message>
+        <source>Connect at start</source>
+        <translation>Подключаться при запуске</translation>
+    </message>
+    <message>
+        <source>When Quorvex starts, it connects the last server in the last mode once the network is up</source>
+        <translation>При запуске Quorvex подключается к последнему серверу в последнем режиме, как только появится сеть</translation>
+    </message>
+    <message>
+        <source>Start at login could not be changed: %1</source>
+        <translation>Не удалось изменить запуск при входе: %1</translation>
+    </message>
+    <message>
+        <source>Waiting for the network to connect…</source>
+        <translation>Ожидание сети для подключения…</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: sign in first.</source>
+        <translation>Quorvex не подключился при запуске: сначала войдите в аккаунт.</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: the VPN is already on in %1 (pid %2).</source>
+        <translation>Quorvex не подключился при запуске: VPN уже включён в %1 (pid %2).</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: %1</source>
+        <translation>Quorvex не подключился при запуске: %1</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

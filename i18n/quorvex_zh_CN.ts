@@ -151,6 +151,58 @@
         <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
         <translation>所有程序，包括 UDP 和 DNS（需要 quorvex-netd）；下次连接时生效</translation>
     </message>
+    <message>
+        <source>Block traffic when the tunnel is down</source>
+        <translation>隧道断开时阻止流量</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: from connect to disconnect nothing leaves the machine outside the VPN, also while the server cannot be reached</source>
+        <translation>整机模式下：从连接到断开，任何流量都不会绕过 VPN 离开本机，即使服务器无法访问时也是如此</translation>
+    </message>
+    <message>
+        <source>Keep the local network reachable</source>
+        <translation>保持本地网络可访问</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: printers, the router and other devices of your own network stay reachable directly</source>
+        <translation>整机模式下：打印机、路由器和您自己网络中的其他设备仍可直接访问</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>登录时启动</translation>
+    </message>
+    <message>
+        <source>Quorvex starts in the tray when you log in</source>
+        <translation>登录时 Quorvex 在托盘中启动</translation>
+    </message>
+    <message>
+        <source>Connect at start</source>
+        <translation>启动时连接</translation>
+    </message>
+    <message>
+        <source>When Quorvex starts, it connects the last server in the last mode once the network is up</source>
+        <translation>Quorvex 启动后，一旦网络可用，便以上次的模式连接上次的服务器</translation>
+    </message>
+    <message>
+        <source>Start at login could not be changed: %1</source>
+        <translation>无法更改登录时启动：%1</translation>
+    </message>
+    <message>
+        <source>Waiting for the network to connect…</source>
+        <translation>正在等待网络以便连接…</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: sign in first.</source>
+        <translation>Quorvex 启动时未连接：请先登录。</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: the VPN is already on in %1 (pid %2).</source>
+        <translation>Quorvex 启动时未连接：VPN 已在 %1（pid %2）中开启。</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: %1</source>
+        <translation>Quorvex 启动时未连接：%1</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

@@ -151,6 +151,58 @@
         <source>Every program, UDP and DNS too (needs quorvex-netd); from the next connect</source>
         <translation>所有程式，包括 UDP 和 DNS（需要 quorvex-netd）；下次連線時生效</translation>
     </message>
+    <message>
+        <source>Block traffic when the tunnel is down</source>
+        <translation>通道中斷時封鎖流量</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: from connect to disconnect nothing leaves the machine outside the VPN, also while the server cannot be reached</source>
+        <translation>整機模式下：從連線到中斷連線，任何流量都不會繞過 VPN 離開本機，即使伺服器無法連線時也是如此</translation>
+    </message>
+    <message>
+        <source>Keep the local network reachable</source>
+        <translation>保持區域網路可連線</translation>
+    </message>
+    <message>
+        <source>In whole-machine mode: printers, the router and other devices of your own network stay reachable directly</source>
+        <translation>整機模式下：印表機、路由器和您自己網路中的其他裝置仍可直接連線</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>登入時啟動</translation>
+    </message>
+    <message>
+        <source>Quorvex starts in the tray when you log in</source>
+        <translation>登入時 Quorvex 在系統匣中啟動</translation>
+    </message>
+    <message>
+        <source>Connect at start</source>
+        <translation>啟動時連線</translation>
+    </message>
+    <message>
+        <source>When Quorvex starts, it connects the last server in the last mode once the network is up</source>
+        <translation>Quorvex 啟動後，一旦網路可用，便以上次的模式連線上次的伺服器</translation>
+    </message>
+    <message>
+        <source>Start at login could not be changed: %1</source>
+        <translation>無法變更登入時啟動：%1</translation>
+    </message>
+    <message>
+        <source>Waiting for the network to connect…</source>
+        <translation>正在等待網路以便連線…</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: sign in first.</source>
+        <translation>Quorvex 啟動時未連線：請先登入。</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: the VPN is already on in %1 (pid %2).</source>
+        <translation>Quorvex 啟動時未連線：VPN 已在 %1（pid %2）中開啟。</translation>
+    </message>
+    <message>
+        <source>Quorvex did not connect at start: %1</source>
+        <translation>Quorvex 啟動時未連線：%1</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

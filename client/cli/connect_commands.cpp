@@ -28,6 +28,7 @@
 #include "control/tunnel_record.h"
 #include "control/update_check.h"
 #include "control/vmess_core.h"
+#include "startup_commands.h"
 
 namespace quorvex::cli {
 namespace {
@@ -359,6 +360,7 @@ int RunStatusCommand(int argc, char**) {
                 Amount(double(record.traffic_down)).c_str());
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
   std::printf("desktop proxy: %s\n", DesktopProxyText(*desktop, live ? record.http_port : 0).c_str());
+  PrintStartupSettings(context.config_dir());
   return kExitSuccess;
 }
 

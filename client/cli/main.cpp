@@ -7,6 +7,7 @@
 #include "cli_command.h"
 #include "connect_commands.h"
 #include "quorvex_version.h"
+#include "startup_commands.h"
 
 namespace {
 const CliCommand kCommands[] = {
@@ -33,8 +34,12 @@ const CliCommand kCommands[] = {
     {"ping", "ping [EMAIL] [--password-file F]      (latency of every server, sorted)", quorvex::cli::RunPingCommand},
     {"check-update", "check-update                          (files that differ from the current release)",
      quorvex::cli::RunCheckUpdateCommand},
-    {"status", "status                                (saved account, connection, desktop proxy)",
+    {"status", "status                                (saved account, connection, desktop proxy, start-up settings)",
      quorvex::cli::RunStatusCommand},
+    {"autostart", "autostart [on|off]                    (start the window client in the tray at login)",
+     quorvex::cli::RunAutostartCommand},
+    {"connect-at-start", "connect-at-start [on|off]             (the window client connects the last server when it starts)",
+     quorvex::cli::RunConnectAtStartCommand},
     {"restore-proxy", "restore-proxy                         (puts back the desktop proxy settings and the network of a killed client)",
      quorvex::cli::RunRestoreProxyCommand},
 };

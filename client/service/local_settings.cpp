@@ -52,4 +52,15 @@ bool WriteProfileValue(const std::string& path, const char* section, const char*
   return ok;
 }
 
+bool ReadProfileFlag(const std::string& path, const char* key, bool fallback) {
+  const std::string value = ReadProfileValue(path, kConfigSection, key);
+  if (value == "1") return true;
+  if (value == "0") return false;
+  return fallback;
+}
+
+bool WriteProfileFlag(const std::string& path, const char* key, bool on) {
+  return WriteProfileValue(path, kConfigSection, key, on ? "1" : "0");
+}
+
 }  // namespace quorvex

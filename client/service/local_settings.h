@@ -9,8 +9,20 @@ namespace quorvex {
 
 inline constexpr char kLocalSettingsName[] = "local.cfg";
 inline constexpr char kConfigSection[] = "config";
-// "1" when the window connects in whole-machine mode (a key of this client only).
+// The window's settings, each "1" or "0" (keys of this client only; other versions ignore them).
+// "1" when the window connects in whole-machine mode.
 inline constexpr char kMachineModeKey[] = "WholeMachine";
+// Whole-machine mode's kill switch (default off) and its local-network exception (default on).
+inline constexpr char kBlockWhenDownKey[] = "BlockWhenDown";
+inline constexpr char kAllowLanKey[] = "KeepLocalNetwork";
+// The user's choice to start at login; the autostart entry is written or removed with it.
+inline constexpr char kStartAtLoginKey[] = "StartAtLogin";
+// Connect the last server when the window client starts (default off).
+inline constexpr char kConnectAtStartKey[] = "ConnectAtStart";
+// The server key ("vip", "free" or a server id) and the desktop mode ("global" or "pac") of the
+// window's last successful connect, for connecting at start.
+inline constexpr char kLastServerKey[] = "LastServer";
+inline constexpr char kLastModeKey[] = "LastMode";
 // Values are read up to 1023 characters, the limit other versions of the client read
 // "local.cfg" with, so a longer value means the same thing to all of them.
 inline constexpr size_t kProfileValueLimit = 1023;
@@ -19,5 +31,9 @@ inline constexpr size_t kProfileValueLimit = 1023;
 std::string ReadProfileValue(const std::string& path, const char* section, const char* key);
 // Sets `key` in `section`, keeping the rest of the file; false when it cannot be written.
 bool WriteProfileValue(const std::string& path, const char* section, const char* key, const std::string& value);
+
+// A "1"/"0" setting of the [config] section; `fallback` when it is missing or neither.
+bool ReadProfileFlag(const std::string& path, const char* key, bool fallback);
+bool WriteProfileFlag(const std::string& path, const char* key, bool on);
 
 }  // namespace quorvex

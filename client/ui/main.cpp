@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "common/files.h"
 #include "control/leftovers.h"
@@ -13,6 +14,7 @@
 #include "common/user_dirs.h"
 #include "language.h"
 #include "main_wnd.h"
+#include "service/autostart.h"
 #include "service/http_client.h"
 #include "message_box.h"
 #include "single_instance.h"
@@ -28,6 +30,12 @@ quorvex::ui::CMainWnd* g_window = nullptr;
 // off here instead, so the desktop does not stay pointed at a port nothing serves.
 void TeardownAtExit() {
   if (g_window != nullptr) g_window->TeardownForExit();
+}
+
+bool StartsMinimised(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], quorvex::kStartMinimisedArgument) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -78,7 +86,11 @@ int main(int argc, char** argv) {
   };
   window = std::make_unique<quorvex::ui::CMainWnd>(std::move(options));
   window->move(window->screen()->availableGeometry().center() - window->rect().center());
-  window->show();
+  // Started at login: in the tray, or minimised where there is no tray to bring it back.
+  if (!StartsMinimised(argc, argv))
+    window->show();
+  else if (!window->has_tray())
+    window->showMinimized();
   g_window = window.get();
   std::atexit(&TeardownAtExit);
   quorvex::ui::RouteStopSignals([&window] {

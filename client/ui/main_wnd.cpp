@@ -28,6 +28,7 @@
 #include "common/settings.h"
 #include "core_texts.h"
 #include "control/engine_binding.h"
+#include "default_route.h"
 #include "hand_off_redirect.h"
 #include "language.h"
 #include "main_layout.h"
@@ -65,7 +66,8 @@ CMainWnd::CMainWnd(MainWndOptions options)
       keyring_(CreateDesktopKeyring()),
       traffic_(std::move(options.traffic)),
       tray_available_(std::move(options.tray_available)),
-      exit_begins_(std::move(options.exit_begins)) {
+      exit_begins_(std::move(options.exit_begins)),
+      network_up_(options.network_up ? std::move(options.network_up) : HasDefaultRoute) {
   language_.Apply(i18n::SavedLanguage(config_dir_));
   setObjectName(QStringLiteral("MainWnd"));
   setWindowTitle(tr("Quorvex"));
@@ -78,6 +80,7 @@ CMainWnd::CMainWnd(MainWndOptions options)
   servers_ = std::make_unique<CServerListView>(*ui_, [this](QPushButton* button) {
     connect(button, &QPushButton::clicked, this, [this, button] { Notify(QStringLiteral("click"), button); });
   });
+  BuildSettingRows();
   HookControls(this);
   BuildClickTable();
   FillLanguageChoice();
@@ -95,9 +98,7 @@ CMainWnd::CMainWnd(MainWndOptions options)
         QCoreApplication::postEvent(this, new CTaskResultEvent(UM_CONNECT_RESULT, std::move(result)));
       },
       std::move(desktop));
-  machine_mode_ = ReadProfileValue(dir_ + kLocalSettingsName, kConfigSection, kMachineModeKey) == "1";
-  ui_->side_machineBtn->setChecked(machine_mode_);
-  control_->SetMachineMode(machine_mode_);
+  LoadSettings();
   latency_ =
       std::make_unique<CLatencyTest>([this] { QCoreApplication::postEvent(this, new QEvent(UM_LATENCY_READY)); });
 
@@ -105,7 +106,14 @@ CMainWnd::CMainWnd(MainWndOptions options)
   OpenPage(kPageSplash);
   RecenterSelection();
   CreateTray();
-  if (options.start_remote_config) StartRemoteConfig();
+  connect_at_start_pending_ = connect_at_start_;
+  if (options.start_remote_config) {
+    // A start at login may come before the network: the connect at start waits for it.
+    if (connect_at_start_)
+      StartWhenNetworkUp();
+    else
+      StartRemoteConfig();
+  }
 }
 
 CMainWnd::~CMainWnd() {
@@ -309,11 +317,17 @@ void CMainWnd::ShowDisplay(Display display) {
 
 // ---- connect flow -------------------------------------------------------------------------
 
-void CMainWnd::StartConnectFlow(int mode, const std::string& key) {
+void CMainWnd::StartConnectFlow(int mode, const std::string& key, bool quiet) {
   connect_mode_ = mode;
   selected_node_key_ = key;
+  quiet_outcomes_ = quiet;
+  if (!quiet && !start_notice_.isEmpty()) {
+    // The user acts now: what the start said is old news.
+    start_notice_.clear();
+    RefreshTray();
+  }
   control_->SetGlobalMode(!global_mode_off_);
-  control_->SetMachineMode(machine_mode_);
+  control_->SetMachineMode(machine_mode_, machine_options());
   control_->StartConnectWorker(mode, key);
   // An answer that starts nothing ends its worker without an outcome; the window must not
   // stay on the Connecting display for ever.
@@ -327,7 +341,7 @@ void CMainWnd::StartConnectFlow(int mode, const std::string& key) {
         [this] {
           if (!ui_->connectGif->isHidden() && !control_->WorkersRunning()) {
             ShowDisplay(connected_ ? Display::kConnected : Display::kDisconnected);
-            if (connect_mode_ != kActionReportUnusable) ShowMessageBox(this, tr(kNoAnswerText));
+            if (connect_mode_ != kActionReportUnusable) ShowOutcomeText(tr(kNoAnswerText));
           }
         },
         Qt::QueuedConnection);
@@ -346,23 +360,29 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
   connected_ = control_->connected();
   ShowDisplay(connected_ ? Display::kConnected : Display::kDisconnected);
   if (code == kTunnelUp) {
+    RememberLastConnect();
+    if (quiet_outcomes_) {
+      start_notice_.clear();
+      RefreshTray();
+    }
     const TrafficTotals now = traffic_();
     last_up_ = now.up;
     last_down_ = now.down;
     silent_seconds_ = 0;
     // Nothing points such a desktop's programs at the tunnel but the user.
-    if (!control_->desktop().Managed())
-      ShowMessageBox(this, tr("Your desktop's proxy settings are not managed by Quorvex, so they were left as they "
-                              "are. Set your programs' proxy to %1, or choose whole-machine mode to carry every program's "
-                              "traffic.")
-                               .arg(QStringLiteral("http://127.0.0.1:%1").arg(HttpProxyPort())));
+    if (!control_->desktop().Managed() && !control_->machine_tunnel_running())
+      ShowOutcomeText(tr("Your desktop's proxy settings are not managed by Quorvex, so they were left as they "
+                         "are. Set your programs' proxy to %1, or choose whole-machine mode to carry every program's "
+                         "traffic.")
+                          .arg(QStringLiteral("http://127.0.0.1:%1").arg(HttpProxyPort())),
+                      false);
   }
   if (reaction.show_message) {
     // A network failure may come without any text; say what happened instead of showing an
     // empty box.
     const QString text =
         reaction.message.empty() ? tr(kNoAnswerText) : CoreText(reaction.message);
-    ShowMessageBox(this, text);
+    ShowOutcomeText(text);
   }
   if (reaction.report_unusable) {
     connect_mode_ = kActionReportUnusable;
@@ -444,7 +464,13 @@ void CMainWnd::OnRemoteConfigDone(std::unique_ptr<TaskResult> result, CRemoteCon
   config_ = std::move(config);
   // The automatic sign-in reads the saved account before the outcome is shown, as the
   // worker starts it right after posting.
-  const bool saved = RestoreSession(session_, config_dir_, keyring_.get());
+  bool saved = RestoreSession(session_, config_dir_, keyring_.get());
+  // "local.cfg" also keeps the window's settings: one without an account remembers none, and
+  // signing in with nothing would only fail with a box at every start.
+  if (saved && session_.account.empty()) {
+    saved = false;
+    session_.credential_source = kCredentialsFromForm;
+  }
   if (result) {
     if (result->code == 1)
       CheckForUpdateNow();
@@ -453,13 +479,17 @@ void CMainWnd::OnRemoteConfigDone(std::unique_ptr<TaskResult> result, CRemoteCon
   }
   if (!saved) {
     if (ui_->popupWndLayout->currentIndex() == kPageSplash) ClosePopup();
+    ConnectAtStart();
     return;
   }
   const std::string email = session_.account, password = session_.password;
   RunAccount(
       AccountRequest::kSignIn,
       [email, password] { return BuildSignInRequest(email, password, CurrentRequestContext()); }, config_.loginURL,
-      [this](bool success, const TaskResult& outcome) { OnAccountResult(AccountRequest::kSignIn, success, outcome); });
+      [this](bool success, const TaskResult& outcome) {
+        OnAccountResult(AccountRequest::kSignIn, success, outcome);
+        ConnectAtStart();
+      });
 }
 
 // ---- language -----------------------------------------------------------------------------
@@ -480,13 +510,6 @@ void CMainWnd::ChooseLanguage(const std::string& choice) {
   language_.Apply(choice);
 }
 
-void CMainWnd::ChooseMachineMode(bool on) {
-  machine_mode_ = on;
-  if (!WriteProfileValue(dir_ + kLocalSettingsName, kConfigSection, kMachineModeKey, on ? "1" : "0"))
-    DebugOutput("the whole-machine mode choice could not be saved in local.cfg\n");
-  control_->SetMachineMode(on);
-}
-
 void CMainWnd::changeEvent(QEvent* event) {
   if (ui_ && event->type() == QEvent::LanguageChange) RetranslateTexts();
   if (ui_ && event->type() == QEvent::LayoutDirectionChange && (layoutDirection() == Qt::RightToLeft) != mirrored_)
@@ -503,7 +526,7 @@ void CMainWnd::MirrorPlacedControls() {
 void CMainWnd::RetranslateTexts() {
   // The layout's own texts first; then every text this window set from code, from its state.
   ui_->Retranslate();
-  setWindowTitle(tr("Quorvex"));
+  RetranslateSettingRows();
   ShowDisplayTexts();
   FillLanguageChoice();
   if (signed_in_) {

@@ -95,7 +95,15 @@ struct MainWndOptions {
   // Called with true when the exit sequence begins (before the teardown) and with false when
   // the user calls the exit off: a later start must not find an ending client to raise.
   std::function<void(bool ending)> exit_begins;
+  // Whether the machine has a network to reach the service (a default route); looked at
+  // before connecting at start. The routing table's answer when empty.
+  std::function<bool()> network_up;
 };
+
+// Connecting at start waits this long at most for a network (a login may come before it),
+// looking every kNetworkPollMs; then the start goes on and a failure is shown as usual.
+inline constexpr int kNetworkWaitSeconds = 90;
+inline constexpr int kNetworkPollMs = 500;
 
 class CMainWnd : public QWidget {
   Q_DECLARE_TR_FUNCTIONS(CMainWnd)
@@ -113,7 +121,9 @@ class CMainWnd : public QWidget {
   void ShowDisplay(Display display);
   void OpenPage(int page);
   void ClosePopup();
-  void StartConnectFlow(int mode, const std::string& key);
+  // `quiet`: started by the window itself (connect at start); its outcome is said in the tray
+  // instead of a message box, since nobody may be at the screen.
+  void StartConnectFlow(int mode, const std::string& key, bool quiet = false);
   void ExitSequence();
   void ShowMainWindow();
   // Switches this client's tunnel off with no question asked: the process ends now (the
@@ -149,7 +159,18 @@ class CMainWnd : public QWidget {
   // Saved in "local.cfg" and applied at once.
   void ChooseLanguage(const std::string& choice);
   void ChooseMachineMode(bool on);
-
+  void ChooseBlockWhenDown(bool on);
+  void ChooseAllowLan(bool on);
+  void ChooseStartAtLogin(bool on);
+  void ChooseConnectAtStart(bool on);
+  // The whole-machine options handed to the connection control with the mode.
+  MachineTunnelOptions machine_options() const { return {allow_lan_, block_when_down_}; }
+  bool connect_at_start() const { return connect_at_start_; }
+  // True from the start until the network is up (or the wait ends) when connecting at start.
+  bool waiting_for_network() const { return network_wait_.isActive(); }
+  // What the last connect at start said when it did not connect (shown in the tray, or in the
+  // title without one); empty otherwise.
+  const QString& start_notice() const { return start_notice_; }
   // The timers of the layout's controls, each firing a "timer" event with its id.
   void SetTimer(QWidget* control, int id, int period_ms);
   void KillTimer(QWidget* control, int id);
@@ -224,7 +245,28 @@ class CMainWnd : public QWidget {
   void FollowTrayAvailability();
   // Hides the window to the tray, or minimises it when there is none.
   void CloseToBackground();
+  // The title: the name alone with a tray; without one the state, the rate and a start
+  // notice too, since the title is all the user sees of the client.
+  void RefreshTitle();
 
+  // Settings of the side menu beyond the layout file (main_wnd_settings.cpp).
+  void BuildSettingRows();
+  void RetranslateSettingRows();
+  void ScrollSidePanel();
+  void LoadSettings();
+  void EnableMachineOptions();
+  void SaveFlag(const char* key, bool on);
+  // Connect at start: waits for the network, then the remote configuration and the automatic
+  // sign-in run; their success connects the last server and mode.
+  void StartWhenNetworkUp();
+  void ConnectAtStart();
+  void RememberLastConnect();
+  // Says a failure of the connect at start without stopping anything: a tray message, or the
+  // title where there is no tray.
+  void ShowStartNotice(const QString& text);
+  // A message of a connect outcome: a box, or the start notice for a quiet connect (said as
+  // its failure unless `failure` is false).
+  void ShowOutcomeText(const QString& text, bool failure = true);
   std::string dir_;
   std::string config_dir_;
   std::string cache_dir_;
@@ -238,6 +280,9 @@ class CMainWnd : public QWidget {
   std::unique_ptr<QMenu> tray_menu_;
   bool has_tray_ = true;
   QPushButton* side_exit_ = nullptr;  // "Exit Quorvex" in the side menu, shown without a tray
+  QPushButton *side_blockBtn_ = nullptr, *side_lanBtn_ = nullptr;
+  QPushButton *side_autostartBtn_ = nullptr, *side_connectStartBtn_ = nullptr;
+  QString title_rates_;  // the last traffic tick's rates, for the title without a tray
   QTimer rate_timer_;
   uint32_t last_up_ = 0, last_down_ = 0;
   int silent_seconds_ = 0;
@@ -254,6 +299,14 @@ class CMainWnd : public QWidget {
   int list_tab_ = 1;
   bool global_mode_off_ = false;
   bool machine_mode_ = false;  // saved in local.cfg
+  bool block_when_down_ = false;  // saved in local.cfg
+  bool allow_lan_ = true;         // saved in local.cfg
+  bool connect_at_start_ = false;  // saved in local.cfg
+  bool connect_at_start_pending_ = false;  // until the first automatic sign-in has answered
+  bool quiet_outcomes_ = false;  // the running connect was started by the window itself
+  QString start_notice_;
+  QTimer network_wait_;
+  int network_polls_ = 0;
   int traffic_ticks_ = 0;
   int popup_return_page_ = -1;
   int advert_index_ = 0;
@@ -276,6 +329,7 @@ class CMainWnd : public QWidget {
   TrafficSource traffic_;
   std::function<bool()> tray_available_;
   std::function<void(bool ending)> exit_begins_;
+  std::function<bool()> network_up_;
   std::unique_ptr<CUvLoopDriver> uv_;
   std::unique_ptr<CServerListView> servers_;
   std::thread config_worker_;

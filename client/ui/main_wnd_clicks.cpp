@@ -84,6 +84,12 @@ void CMainWnd::BuildClickTable() {
     // Checked: on. The running tunnel keeps its mode; the next connect uses this one.
     ChooseMachineMode(static_cast<QAbstractButton*>(sender)->isChecked());
   });
+  on({"side_blockBtn"}, [this](QWidget* sender) { ChooseBlockWhenDown(static_cast<QAbstractButton*>(sender)->isChecked()); });
+  on({"side_lanBtn"}, [this](QWidget* sender) { ChooseAllowLan(static_cast<QAbstractButton*>(sender)->isChecked()); });
+  on({"side_autostartBtn"}, [this](QWidget* sender) { ChooseStartAtLogin(static_cast<QAbstractButton*>(sender)->isChecked()); });
+  on({"side_connectStartBtn"}, [this](QWidget* sender) {
+    ChooseConnectAtStart(static_cast<QAbstractButton*>(sender)->isChecked());
+  });
   on({"sign_inBtn", "sign_signUpBtn", "sign_signInBtn"}, [this](QWidget*) { SignInTab(); });
   on({"sign_upBtn", "sign_createBtn"}, [this](QWidget*) { SignUpTab(); });
   on({"sign_forgotBtn"}, [this](QWidget*) { ForgotTab(); });

@@ -91,7 +91,17 @@ void CMainWnd::CreateTray() {
 void CMainWnd::FollowTrayAvailability() {
   has_tray_ = tray_available_();
   if (side_exit_ != nullptr) side_exit_->setVisible(!has_tray_);
-  setWindowTitle(has_tray_ ? tr("Quorvex") : tr("Quorvex") + QStringLiteral(" — ") + ui_->VPNNotice->text());
+  RefreshTitle();
+}
+
+void CMainWnd::RefreshTitle() {
+  QString title = tr("Quorvex");
+  if (!has_tray_) {
+    title += QStringLiteral(" — ") + ui_->VPNNotice->text();
+    if (connected_ && !title_rates_.isEmpty()) title += QStringLiteral(" — ") + title_rates_;
+    if (!start_notice_.isEmpty()) title += QStringLiteral(" — ") + start_notice_;
+  }
+  setWindowTitle(title);
 }
 
 void CMainWnd::CloseToBackground() {
@@ -117,23 +127,24 @@ QString CMainWnd::TrayToolTip() const { return tray_ ? tray_->toolTip() : QStrin
 
 void CMainWnd::RefreshTray() {
   // The title stands in for the tray's tooltip; the rate joins it on the next tick.
-  if (!has_tray_) setWindowTitle(tr("Quorvex") + QStringLiteral(" — ") + ui_->VPNNotice->text());
+  title_rates_.clear();
+  RefreshTitle();
   // What a running tunnel carries in whole-machine mode, beside the switch that only decides
-  // the next connect.
+  // the next connect. The kill switch may hold without a tunnel (a connect that failed with
+  // it on): the user must see that nothing gets out.
   const bool machine = connected_ && control_->machine_tunnel_running();
-  QString machine_state;
-  if (machine) {
-    machine_state = tr("On now: every program's traffic goes through the VPN");
-    if (control_->machine_block_holds())
-      machine_state += QLatin1Char('\n') + tr("Nothing leaves outside the VPN until you disconnect");
-  }
-  ui_->side_machineNotice->setText(
-      machine ? machine_state : tr("Every program, UDP and DNS too (needs quorvex-netd); from the next connect"));
+  QStringList machine_state;
+  if (machine) machine_state << tr("On now: every program's traffic goes through the VPN");
+  if (control_->machine_block_holds()) machine_state << tr("Nothing leaves outside the VPN until you disconnect");
+  ui_->side_machineNotice->setText(machine_state.isEmpty()
+                                       ? tr("Every program, UDP and DNS too (needs quorvex-netd); from the next connect")
+                                       : machine_state.join(QLatin1Char('\n')));
   if (!tray_) return;
   QString tip = tr("Quorvex") + QLatin1Char('\n') + ui_->VPNNotice->text();
   if (connected_) tip += QLatin1Char('\n') + ui_->selectBtn->text();
-  if (machine) tip += QLatin1Char('\n') + machine_state;
+  if (!machine_state.isEmpty()) tip += QLatin1Char('\n') + machine_state.join(QLatin1Char('\n'));
   if (unreachable_shown_) tip += QLatin1Char('\n') + tr("The server seems unreachable");
+  if (!start_notice_.isEmpty()) tip += QLatin1Char('\n') + start_notice_;
   tray_->setToolTip(tip);
   tray_->setIcon(StateIcon(connected_, unreachable_shown_));
 }
@@ -170,7 +181,8 @@ void CMainWnd::TrafficTick() {
   RefreshTray();
   const QString rates = tr("Up %1  Down %2").arg(i18n::LeftToRightPiece(Rate(up)), i18n::LeftToRightPiece(Rate(down)));
   if (tray_) tray_->setToolTip(tray_->toolTip() + QLatin1Char('\n') + rates);
-  if (!has_tray_) setWindowTitle(tr("Quorvex") + QStringLiteral(" — ") + ui_->VPNNotice->text() + QStringLiteral(" — ") + rates);
+  title_rates_ = rates;
+  RefreshTitle();
 }
 
 }  // namespace quorvex::ui

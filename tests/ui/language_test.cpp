@@ -233,8 +233,8 @@ class LanguageTest : public QObject {
     QTRY_COMPARE(TextOf(window, "HelpCenter"), QStringLiteral("مرکز راهنما"));
     QCOMPARE(side->geometry(), QRect(360 - side_ltr.right() - 1, side_ltr.y(), side_ltr.width(), side_ltr.height()));
     QCOMPARE(close->geometry().x(), 360 - close_ltr.right() - 1);
-    // The side panel opens from the right edge.
-    auto* panel = Find<QWidget>(window, QStringLiteral("sidePanel"));
+    // The side panel (in its scroll area) opens from the right edge.
+    auto* panel = Find<QWidget>(window, QStringLiteral("sideScroll"));
     QCOMPARE(panel->geometry().right(), 359);
     Choose(offline.window.get(), "en");
     QTRY_COMPARE(window->layoutDirection(), Qt::LeftToRight);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "common/files.h"
+#include "default_route.h"
 #include "head_ui.h"
 #include "main_layout.h"
 #include "main_wnd.h"
@@ -24,6 +25,7 @@
 #include "ping_mask.h"
 #include "server_list.h"
 #include "service/json_util.h"
+#include "service/autostart.h"
 #include "service/local_settings.h"
 #include "single_instance.h"
 #include "start_up.h"
@@ -499,6 +501,133 @@ class WindowTest : public QObject {
                    ->isChecked(),
                on);
     }
+  }
+
+  // The side menu's switches are kept in local.cfg and come back at the next start; the
+  // kill switch and the local-network setting work only with whole-machine mode on and reach
+  // the connection control with it.
+  void sideSwitchesAreSavedAndRestored() {
+    const struct {
+      const char* button;
+      const char* key;
+      bool by_default;
+      bool needs_machine_mode;
+    } switches[] = {
+        {"side_blockBtn", quorvex::kBlockWhenDownKey, false, true},
+        {"side_lanBtn", quorvex::kAllowLanKey, true, true},
+        {"side_connectStartBtn", quorvex::kConnectAtStartKey, false, false},
+    };
+    for (const auto& item : switches) {
+      OfflineWindow offline;
+      const std::string settings = offline.folder.Path() + quorvex::kLocalSettingsName;
+      auto button = [&offline, &item] { return Find<QAbstractButton>(offline.window.get(), item.button); };
+      QVERIFY2(button() != nullptr, item.button);
+      QVERIFY(!button()->accessibleName().isEmpty());
+      QCOMPARE(button()->isChecked(), item.by_default);
+      QCOMPARE(button()->isEnabled(), !item.needs_machine_mode);
+      if (item.needs_machine_mode) {
+        QVERIFY(!Click(offline.window.get(), item.button));  // greyed without whole-machine mode
+        QVERIFY(Click(offline.window.get(), "side_machineBtn"));
+        QVERIFY(button()->isEnabled());
+      }
+      QVERIFY(Click(offline.window.get(), item.button));
+      QCOMPARE(quorvex::ReadProfileValue(settings, quorvex::kConfigSection, item.key),
+               std::string(item.by_default ? "0" : "1"));
+      offline.Open();
+      QCOMPARE(button()->isChecked(), !item.by_default);
+      QCOMPARE(button()->isEnabled(), true);
+      const quorvex::MachineTunnelOptions options = offline.window->machine_options();
+      QCOMPARE(options.block_when_down, item.key == quorvex::kBlockWhenDownKey);
+      QCOMPARE(options.allow_lan, item.key != quorvex::kAllowLanKey);
+      QCOMPARE(offline.window->connect_at_start(), item.key == quorvex::kConnectAtStartKey);
+    }
+  }
+
+  // Start at login writes the autostart entry for the window client beside the program and
+  // removes it again; without the client there is nothing to start: the box says so and the
+  // switch stays off. An entry switched off by the desktop shows as off.
+  void startAtLoginFollowsTheAutostartEntry() {
+    BoxAnswerer boxes;
+    OfflineWindow offline;
+    quorvex::test::ScopedEnv config_home("XDG_CONFIG_HOME", offline.folder.Path() + "config");
+    const std::string entry = quorvex::AutostartEntryPath();
+    auto button = [&offline] { return Find<QAbstractButton>(offline.window.get(), "side_autostartBtn"); };
+    QVERIFY(!button()->isChecked());
+    QVERIFY(Click(offline.window.get(), "side_autostartBtn"));
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].contains(QStringLiteral("was not found")), qPrintable(boxes.texts[0]));
+    QVERIFY(!button()->isChecked());
+    QVERIFY(!quorvex::PathExists(entry));
+
+    const std::string client = offline.folder.Path() + "quorvex";
+    QCOMPARE(quorvex::WriteFileText(client, "#!/bin/sh\n", 0755), 1);
+    QVERIFY(Click(offline.window.get(), "side_autostartBtn"));
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(button()->isChecked());
+    const std::string text = quorvex::ReadFileText(entry);
+    QVERIFY2(text.find("Exec=\"" + client + "\" --minimized\n") != std::string::npos, text.c_str());
+    offline.Open();
+    QVERIFY(button()->isChecked());
+    QVERIFY(Click(offline.window.get(), "side_autostartBtn"));
+    QVERIFY(!quorvex::PathExists(entry));
+    QCOMPARE(quorvex::ReadProfileValue(offline.folder.Path() + quorvex::kLocalSettingsName, quorvex::kConfigSection,
+                                       quorvex::kStartAtLoginKey),
+             std::string("0"));
+
+    QCOMPARE(quorvex::WriteFileText(entry, quorvex::AutostartEntryText(client) + "Hidden=true\n"), 1);
+    offline.Open();
+    QVERIFY(!button()->isChecked());
+  }
+
+  // Connect at start with no saved account: nothing to connect with, said in the tray tooltip
+  // (or the title without a tray), never in a box that would wait at the login screen.
+  void connectAtStartWithoutAnAccountSaysSoQuietly() {
+    for (const bool tray : {true, false}) {
+      BoxAnswerer boxes;
+      OfflineWindow offline(nullptr, [tray] { return tray; });
+      QVERIFY(quorvex::WriteProfileFlag(offline.folder.Path() + quorvex::kLocalSettingsName,
+                                        quorvex::kConnectAtStartKey, true));
+      offline.Open();
+      CMainWnd* window = offline.window.get();
+      QCoreApplication::postEvent(window, new quorvex::ui::CTaskResultEvent(quorvex::ui::UM_REMOTE_CONFIG_DONE, nullptr));
+      QTRY_VERIFY(!window->start_notice().isEmpty());
+      QVERIFY(window->start_notice().contains(QStringLiteral("sign in first")));
+      if (tray)
+        QVERIFY(window->TrayToolTip().contains(window->start_notice()));
+      else
+        QVERIFY(window->windowTitle().endsWith(window->start_notice()));
+      QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+      QVERIFY(!window->control().WorkersRunning());
+      QVERIFY(!window->connected());
+    }
+  }
+
+  // The routing tables as the kernel prints them: only a default route that is up and leaves
+  // through another interface than loopback counts as a network.
+  void defaultRouteFromTheKernelTables() {
+    const QString ipv4_head = QStringLiteral("Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n");
+    const QString v6_default = QStringLiteral(
+        "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fd000000000000000000000000000001 "
+        "00000400 00000003 00000000 %1 %2\n");
+    const struct {
+      const char* name;
+      QString ipv4;
+      QString ipv6;
+      bool up;
+    } cases[] = {
+        {"nothing", ipv4_head, QString(), false},
+        {"ipv4 default", ipv4_head + QStringLiteral("eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\n"), QString(),
+         true},
+        {"ipv4 subnet only", ipv4_head + QStringLiteral("eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"),
+         QString(), false},
+        {"ipv4 default down", ipv4_head + QStringLiteral("eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\n"),
+         QString(), false},
+        {"ipv6 default", ipv4_head, v6_default.arg(QStringLiteral("00000003"), QStringLiteral("eth0")), true},
+        {"ipv6 unreachable on lo", ipv4_head, v6_default.arg(QStringLiteral("00200200"), QStringLiteral("lo")), false},
+        {"garbage", QStringLiteral("x"), QStringLiteral("y z\n\n"), false},
+    };
+    for (const auto& c : cases)
+      QVERIFY2(quorvex::ui::RouteTablesHaveDefault(c.ipv4.toStdString(), c.ipv6.toStdString()) == c.up, c.name);
   }
 
   // Every control a user can act on, on every page, has an accessible name and description
