@@ -96,6 +96,34 @@ TEST_F(CliTest, PackageInstallationKeepsFilesPerUser) {
   EXPECT_NE(output.find(test::kPremiumEmail), std::string::npos) << output;
 }
 
+// The window client's start-up settings from the command line: the autostart entry for the
+// window client beside quorvex-cli, connect at start in local.cfg, both shown by status.
+TEST_F(CliTest, StartUpSettingsOfTheWindowClient) {
+  const std::string env = "XDG_CONFIG_HOME='" + Path("config") + "'";
+  const std::string entry = Path("config/autostart/io.github.quorvex.Quorvex.desktop");
+  std::string output;
+  EXPECT_EQ(Cli("autostart on", &output, "/dev/null", "", env), 1);  // no window client beside it
+  EXPECT_NE(output.find("was not found"), std::string::npos) << output;
+  EXPECT_FALSE(PathExists(entry));
+  ASSERT_EQ(WriteFileText(Path("quorvex"), "#!/bin/sh\n", 0755), 1);
+  ASSERT_EQ(Cli("autostart on", &output, "/dev/null", "", env), 0) << output;
+  EXPECT_NE(ReadFileText(entry).find("Exec=\"" + Path("quorvex") + "\" --minimized"), std::string::npos);
+  ASSERT_EQ(Cli("connect-at-start on", &output, "/dev/null", "", env), 0) << output;
+  EXPECT_EQ(output, "connect at start: on (server the account's default)\n");
+  ASSERT_EQ(Cli("status", &output, "/dev/null", "", env), 0) << output;
+  EXPECT_NE(output.find("start at login: on (" + entry + ")\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("connect at start: on"), std::string::npos) << output;
+
+  ASSERT_EQ(Cli("autostart off", &output, "/dev/null", "", env), 0) << output;
+  EXPECT_EQ(output, "start at login: off\n");
+  EXPECT_FALSE(PathExists(entry));
+  ASSERT_EQ(Cli("connect-at-start off", &output, "/dev/null", "", env), 0) << output;
+  ASSERT_EQ(Cli("autostart", &output, "/dev/null", "", env), 0) << output;
+  EXPECT_EQ(output, "start at login: off\n");
+  EXPECT_EQ(Cli("connect-at-start maybe", &output, "/dev/null", "", env), 2);
+  EXPECT_EQ(Cli("autostart on off", &output, "/dev/null", "", env), 2);
+}
+
 TEST_F(CliTest, FreeAccountSeesLockedServers) {
   std::string output;
   ASSERT_EQ(Cli(std::string("servers ") + test::kFreeEmail + " --password-file free.pw", &output), 0) << output;

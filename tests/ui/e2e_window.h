@@ -18,10 +18,13 @@
 
 namespace quorvex::test {
 
-inline std::unique_ptr<ui::CMainWnd> OpenWindow(const ClientInstall& install) {
+// `adjust` changes the options before the window is made (a tray, a network that is not up).
+inline std::unique_ptr<ui::CMainWnd> OpenWindow(const ClientInstall& install,
+                                               const std::function<void(ui::MainWndOptions&)>& adjust = nullptr) {
   ui::MainWndOptions options;
   options.program_dir = install.dir();
   options.bootstrap_url = BootstrapUrl();
+  if (adjust) adjust(options);
   auto window = std::make_unique<ui::CMainWnd>(std::move(options));
   window->show();
   return window;

@@ -14,6 +14,7 @@
 #include "connect_fixture.h"
 #include "e2e_window.h"
 #include "main_wnd.h"
+#include "service/local_settings.h"
 #include "window_helpers.h"
 
 using quorvex::test::BoxAnswerer;
@@ -275,6 +276,79 @@ class WindowFlowsE2eTest : public QObject {
     QCOMPARE(cli.Stop(0, std::chrono::milliseconds(30000)), 0);
     QCOMPARE(quorvex::test::DesktopProxyDump(), users_own);
     QVERIFY(quorvex::test::WaitPortClosed(10808));
+  }
+
+  // Connect at start: the window started with no network waits for one (signing nobody in),
+  // then signs the saved account in and connects the last server in the last mode by itself,
+  // without a box.
+  void connectAtStartWaitsForTheNetworkThenConnectsTheLastServer() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
+    QVERIFY(install.SignIn());
+    const std::string settings = install.dir() + quorvex::kLocalSettingsName;
+    QVERIFY(quorvex::WriteProfileFlag(settings, quorvex::kConnectAtStartKey, true));
+    QVERIFY(quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastServerKey, "111"));
+    QVERIFY(quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastModeKey, "pac"));
+    BoxAnswerer boxes;
+    bool network = false;
+    auto window = OpenWindow(install, [&network](quorvex::ui::MainWndOptions& options) {
+      options.network_up = [&network] { return network; };
+      options.tray_available = [] { return false; };
+    });
+    QVERIFY(window->waiting_for_network());
+    QVERIFY(window->windowTitle().contains(QStringLiteral("Waiting for the network")));
+    QTest::qWait(3 * quorvex::ui::kNetworkPollMs);
+    QVERIFY(!window->signed_in() && !window->account_request_running());
+    network = true;
+    QTRY_VERIFY_WITH_TIMEOUT(window->connected(), kRequestWaitMs);
+    QVERIFY(!window->waiting_for_network());
+    QCOMPARE(window->selected_node_key(), std::string("111"));
+    QVERIFY(window->global_mode_off());
+    QVERIFY(Find<QAbstractButton>(window.get(), "side_modeBtn")->isChecked());  // Global Mode shows off
+    QCOMPARE(TextOf(window.get(), "selectBtn"), QStringLiteral("Singapore 01"));
+    QVERIFY(window->start_notice().isEmpty());
+    QVERIFY(!window->windowTitle().contains(QStringLiteral("Waiting")));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+    QCOMPARE(quorvex::test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")),
+             std::string(quorvex::test::kSitePage));
+  }
+
+  // A connect at start that fails is said in the tray (or the title without one) and leaves
+  // the window usable: no box waits for a user who is not there. A connect by hand after it
+  // remembers its server for the next start.
+  void connectAtStartFailureIsSaidWithoutABox() {
+    for (const bool tray : {true, false}) {
+      quorvex::test::ClientInstall install(world_);
+      QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
+      QVERIFY(install.SignIn());
+      const std::string settings = install.dir() + quorvex::kLocalSettingsName;
+      QVERIFY(quorvex::WriteProfileFlag(settings, quorvex::kConnectAtStartKey, true));
+      QVERIFY(quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastServerKey, "999"));
+      BoxAnswerer boxes;
+      auto window = OpenWindow(install, [tray](quorvex::ui::MainWndOptions& options) {
+        options.tray_available = [tray] { return tray; };
+      });
+      QTRY_VERIFY_WITH_TIMEOUT(!window->start_notice().isEmpty() && !window->control().WorkersRunning(),
+                               kRequestWaitMs);
+      QCOMPARE(window->start_notice(),
+               QStringLiteral("Quorvex did not connect at start: The server is not available."));
+      if (tray)
+        QVERIFY(window->TrayToolTip().contains(window->start_notice()));
+      else
+        QVERIFY(window->windowTitle().endsWith(window->start_notice()));
+      QVERIFY(!window->connected());
+      QCOMPARE(TextOf(window.get(), "VPNNotice"), QStringLiteral("VPN is Off"));
+      QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+      if (tray) continue;
+      // The user connects by hand: the notice goes, and this server is the next start's.
+      window->ClickOn(QStringLiteral("node_fastBtn"));
+      QTRY_VERIFY_WITH_TIMEOUT(window->connected(), kRequestWaitMs);
+      QVERIFY(window->start_notice().isEmpty());
+      QCOMPARE(quorvex::ReadProfileValue(settings, quorvex::kConfigSection, quorvex::kLastServerKey),
+               std::string("vip"));
+      QCOMPARE(quorvex::ReadProfileValue(settings, quorvex::kConfigSection, quorvex::kLastModeKey),
+               std::string("global"));
+    }
   }
 
   // A desktop whose proxy settings are not ours (Xfce): the tunnel comes up, the desktop is
