@@ -62,6 +62,16 @@ bool PressTheButtonSignedIn(quorvex::ui::CMainWnd* window) {
   return Click(window, "startEndBtn");
 }
 
+// An up-to-date installation with the premium account saved and connect at start on, its last
+// connect to `server` in `mode` ("global" or "pac").
+bool ConnectsAtStart(const quorvex::test::ClientInstall& install, const std::string& server, const std::string& mode) {
+  const std::string settings = install.dir() + quorvex::kLocalSettingsName;
+  return MatchRelease(install, quorvex::test::ShippedDemoData()) && install.SignIn() &&
+         quorvex::WriteProfileFlag(settings, quorvex::kConnectAtStartKey, true) &&
+         quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastServerKey, server) &&
+         quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastModeKey, mode);
+}
+
 QLabel* LatencyLabel(QPushButton* row) {
   return row->parentWidget()->findChild<QLabel*>(QStringLiteral("node_latency"));
 }
@@ -283,12 +293,7 @@ class WindowFlowsE2eTest : public QObject {
   // without a box.
   void connectAtStartWaitsForTheNetworkThenConnectsTheLastServer() {
     quorvex::test::ClientInstall install(world_);
-    QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
-    QVERIFY(install.SignIn());
-    const std::string settings = install.dir() + quorvex::kLocalSettingsName;
-    QVERIFY(quorvex::WriteProfileFlag(settings, quorvex::kConnectAtStartKey, true));
-    QVERIFY(quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastServerKey, "111"));
-    QVERIFY(quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastModeKey, "pac"));
+    QVERIFY(ConnectsAtStart(install, "111", "pac"));
     BoxAnswerer boxes;
     bool network = false;
     auto window = OpenWindow(install, [&network](quorvex::ui::MainWndOptions& options) {
@@ -319,11 +324,8 @@ class WindowFlowsE2eTest : public QObject {
   void connectAtStartFailureIsSaidWithoutABox() {
     for (const bool tray : {true, false}) {
       quorvex::test::ClientInstall install(world_);
-      QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
-      QVERIFY(install.SignIn());
+      QVERIFY(ConnectsAtStart(install, "999", "global"));
       const std::string settings = install.dir() + quorvex::kLocalSettingsName;
-      QVERIFY(quorvex::WriteProfileFlag(settings, quorvex::kConnectAtStartKey, true));
-      QVERIFY(quorvex::WriteProfileValue(settings, quorvex::kConfigSection, quorvex::kLastServerKey, "999"));
       BoxAnswerer boxes;
       auto window = OpenWindow(install, [tray](quorvex::ui::MainWndOptions& options) {
         options.tray_available = [tray] { return tray; };
