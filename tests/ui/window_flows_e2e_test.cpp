@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "connect_fixture.h"
 #include "e2e_window.h"
 #include "main_wnd.h"
+#include "control/tunnel_record.h"
+#include "service/autostart.h"
 #include "service/local_settings.h"
 #include "window_helpers.h"
 
@@ -316,6 +320,44 @@ class WindowFlowsE2eTest : public QObject {
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
     QCOMPARE(quorvex::test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")),
              std::string(quorvex::test::kSitePage));
+  }
+
+  // Start at login as a desktop runs it: the entry that quorvex-cli writes starts the real
+  // window client, which connects the last server by itself and, when the session ends
+  // (SIGTERM), switches the tunnel off and gives the desktop its own proxy back.
+  void theAutostartEntryStartsAClientThatConnectsByItself() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(ConnectsAtStart(install, "111", "global"));
+    const std::string out = quorvex::FolderOf(QUORVEX_CLI_BINARY);
+    fs::create_directories(install.dir() + "font");
+    fs::copy_file(out + "quorvex", install.dir() + "quorvex");
+    fs::copy_file(out + "font/RobotoRegular.ttf", install.dir() + "font/RobotoRegular.ttf");
+    quorvex::test::SetUsersOwnProxy();
+    const std::string users_own = quorvex::test::DesktopProxyDump();
+    std::string output;
+    QVERIFY2(install.Cli("autostart on", &output) == 0, output.c_str());
+    const std::string entry = quorvex::AutostartEntryPath();
+    const std::string text = quorvex::ReadFileText(entry);
+    QVERIFY(install.Cli("autostart off") == 0);  // the entry is read; the desktop folder is shared
+    const std::string exec = "Exec=\"" + install.dir() + "quorvex\" --minimized\n";
+    QVERIFY2(text.find(exec) != std::string::npos, text.c_str());
+
+    quorvex::test::TempFolder runtime("autostart-runtime");  // the client's own per-user socket
+    quorvex::test::ScopedEnv own_runtime("XDG_RUNTIME_DIR", runtime.Path());
+    ChildProcess client;
+    QVERIFY(client.Start({install.dir() + "quorvex", "--minimized"}, install.dir() + "quorvex.err"));
+    quorvex::ConnectionRecord record;
+    QVERIFY2(QTest::qWaitFor([&] { return quorvex::ReadLiveConnectionRecord(install.dir(), record); }, 30000),
+             quorvex::ReadFileText(install.dir() + "quorvex.err").c_str());
+    QCOMPARE(record.client, std::string("quorvex"));
+    QCOMPARE(record.pid, static_cast<int>(client.Pid()));
+    QCOMPARE(record.server_id, std::string("111"));
+    QVERIFY(record.global_mode);
+    QCOMPARE(quorvex::test::FetchThroughProxy(install.http_proxy_port(), world_.http_site().Url("/")),
+             std::string(quorvex::test::kSitePage));
+    QCOMPARE(client.Stop(SIGTERM, std::chrono::milliseconds(30000)), 0);
+    QVERIFY(!quorvex::ReadLiveConnectionRecord(install.dir(), record));
+    QCOMPARE(quorvex::test::DesktopProxyDump(), users_own);
   }
 
   // A connect at start that fails is said in the tray (or the title without one) and leaves
