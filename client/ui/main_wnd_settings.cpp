@@ -100,6 +100,10 @@ void CMainWnd::ScrollSidePanel() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("#sideScroll{background:white;}"));
+  // The panel takes the view's width whatever it holds (a long e-mail address is cut, as the
+  // fixed panel always did); only its height may exceed the view.
+  panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  if (panel->layout() != nullptr) panel->layout()->setSizeConstraint(QLayout::SetNoConstraint);
   scroll->setWidgetResizable(true);
   scroll->setWidget(panel);
 }
