@@ -4,6 +4,8 @@
 // without a result, and a desktop whose proxy settings are not managed.
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QtTest>
 #include <signal.h>
 
@@ -393,6 +395,45 @@ class WindowFlowsE2eTest : public QObject {
       QCOMPARE(quorvex::ReadProfileValue(settings, quorvex::kConfigSection, quorvex::kLastModeKey),
                std::string("global"));
     }
+  }
+
+  // Whole-machine mode from the window: the side menu's kill switch and local-network switch
+  // reach quorvex-netd with the mode (a stand-in helper that refuses). The refusal is shown,
+  // nothing stays connected, and the side menu says whether the block holds as the connection
+  // control has it after the failure.
+  void machineSwitchesReachTheHelper() {
+    quorvex::test::ClientInstall install(world_);
+    QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
+    QVERIFY(install.SignIn());
+    quorvex::test::TempFolder helper_folder("ui-netd");
+    const QString socket = QString::fromStdString(helper_folder.Path()) + QStringLiteral("netd.sock");
+    quorvex::test::ScopedEnv helper_path("QUORVEX_NETD_SOCKET", socket.toStdString());
+    QLocalServer helper;
+    QVERIFY(helper.listen(socket));
+    QStringList requests;
+    QObject::connect(&helper, &QLocalServer::newConnection, &helper, [&helper, &requests] {
+      QLocalSocket* peer = helper.nextPendingConnection();
+      QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, &requests] {
+        if (!peer->canReadLine()) return;
+        requests.append(QString::fromUtf8(peer->readLine()).trimmed());
+        peer->write("error refused by the test\n");
+        peer->disconnectFromServer();
+      });
+    });
+    BoxAnswerer boxes;
+    auto window = OpenWindow(install);
+    QTRY_VERIFY_WITH_TIMEOUT(window->signed_in(), kRequestWaitMs);
+    for (const char* name : {"side_machineBtn", "side_blockBtn", "side_lanBtn"}) QVERIFY2(Click(window.get(), name), name);
+    QVERIFY(Click(window.get(), "startEndBtn"));
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty() && !window->control().WorkersRunning(), kRequestWaitMs);
+    QVERIFY2(boxes.texts.first().contains(QStringLiteral("refused by the test")), qPrintable(boxes.texts.first()));
+    QVERIFY(!requests.isEmpty());
+    QVERIFY2(requests.first().startsWith(QStringLiteral("up ")), qPrintable(requests.first()));
+    QVERIFY2(requests.first().contains(QStringLiteral(" lan=0")) && requests.first().contains(QStringLiteral(" block=1")),
+             qPrintable(requests.first()));
+    QVERIFY(!window->connected());
+    QCOMPARE(TextOf(window.get(), "side_machineNotice").contains(QStringLiteral("Nothing leaves")),
+             window->control().machine_block_holds());
   }
 
   // A desktop whose proxy settings are not ours (Xfce): the tunnel comes up, the desktop is
