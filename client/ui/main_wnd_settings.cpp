@@ -216,12 +216,10 @@ void CMainWnd::StartWhenNetworkUp() {
     const bool up = network_up_();
     if (!up && ++network_polls_ < kNetworkWaitSeconds * 1000 / kNetworkPollMs) return;
     network_wait_.stop();
-    if (up) {
-      start_notice_.clear();
-      RefreshTray();
-    }
-    // Without a network after the wait the start goes on: the remote configuration may
-    // come from the saved copy, and a failure says what happened.
+    start_notice_.clear();
+    RefreshTray();
+    // Without a network after the wait the start goes on all the same: the remote
+    // configuration may come from the saved copy, and a failure says what happened.
     StartRemoteConfig();
   });
   network_wait_.start(kNetworkPollMs);
