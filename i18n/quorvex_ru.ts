@@ -157,7 +157,7 @@
     </message>
     <message>
         <source>In whole-machine mode: from connect to disconnect nothing leaves the machine outside the VPN, also while the server cannot be reached</source>
-        <translation>В режиме всей машины: от подключения до отключения ничего не покидает компьютер мимо VPN, даже пока сервер недоступен</translation>
+        <translation>В режиме всей системы: от подключения до отключения ничего не покидает компьютер мимо VPN, даже пока сервер недоступен</translation>
     </message>
     <message>
         <source>Keep the local network reachable</source>
@@ -165,7 +165,7 @@
     </message>
     <message>
         <source>In whole-machine mode: printers, the router and other devices of your own network stay reachable directly</source>
-        <translation>В режиме всей машины: принтеры, роутер и другие устройства вашей сети остаются доступны напрямую</translation>
+        <translation>В режиме всей системы: принтеры, роутер и другие устройства вашей сети остаются доступны напрямую</translation>
     </message>
     <message>
         <source>Start at login</source>
