@@ -2,7 +2,6 @@
 // switch and local-network exception, start at login and connect at start. Each is kept in
 // "local.cfg" and comes back at the next start; the connect at start runs from here.
 
-#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,10 +10,7 @@
 #include <unistd.h>
 
 #include "common/debug_output.h"
-#include "common/files.h"
 #include "control/tunnel_record.h"
-#include "core_texts.h"
-#include "default_route.h"
 #include "main_layout.h"
 #include "main_wnd.h"
 #include "message_box.h"
@@ -129,7 +125,7 @@ void CMainWnd::RetranslateSettingRows() {
     row.button->setAccessibleName(row.title);
     row.button->setAccessibleDescription(row.description);
     row.button->setToolTip(row.description);
-    if (auto* title = qobject_cast<QLabel*>(findChild<QLabel*>(row.button->objectName() + QStringLiteral("Title"))))
+    if (auto* title = findChild<QLabel*>(row.button->objectName() + QStringLiteral("Title")))
       title->setText(row.title);
   }
 }
