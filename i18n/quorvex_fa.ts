@@ -203,6 +203,22 @@
         <source>Quorvex did not connect at start: %1</source>
         <translation>Quorvex هنگام شروع وصل نشد: %1</translation>
     </message>
+    <message>
+        <source>The block could not be lifted: %1</source>
+        <translation>مسدودسازی برداشته نشد: %1</translation>
+    </message>
+    <message>
+        <source>Let traffic out again</source>
+        <translation>دوباره اجازهٔ عبور ترافیک</translation>
+    </message>
+    <message>
+        <source>Lifts the kill switch that blocks all traffic since the connect failed</source>
+        <translation>کلید قطع اضطراری را که از زمان شکست اتصال همهٔ ترافیک را مسدود کرده است برمی‌دارد</translation>
+    </message>
+    <message>
+        <source>Nothing leaves the machine: the kill switch holds until you let traffic out again</source>
+        <translation>هیچ چیز از دستگاه خارج نمی‌شود: کلید قطع اضطراری برقرار است تا دوباره اجازهٔ عبور ترافیک بدهید</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

@@ -203,6 +203,22 @@
         <source>Quorvex did not connect at start: %1</source>
         <translation>Quorvex не подключился при запуске: %1</translation>
     </message>
+    <message>
+        <source>The block could not be lifted: %1</source>
+        <translation>Не удалось снять блокировку: %1</translation>
+    </message>
+    <message>
+        <source>Let traffic out again</source>
+        <translation>Снова пропускать трафик</translation>
+    </message>
+    <message>
+        <source>Lifts the kill switch that blocks all traffic since the connect failed</source>
+        <translation>Снимает аварийный выключатель, который блокирует весь трафик после неудачного подключения</translation>
+    </message>
+    <message>
+        <source>Nothing leaves the machine: the kill switch holds until you let traffic out again</source>
+        <translation>Ничто не покидает компьютер: аварийный выключатель действует, пока вы снова не пропустите трафик</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

@@ -203,6 +203,22 @@
         <source>Quorvex did not connect at start: %1</source>
         <translation>Quorvex 启动时未连接：%1</translation>
     </message>
+    <message>
+        <source>The block could not be lifted: %1</source>
+        <translation>无法解除阻止：%1</translation>
+    </message>
+    <message>
+        <source>Let traffic out again</source>
+        <translation>重新放行流量</translation>
+    </message>
+    <message>
+        <source>Lifts the kill switch that blocks all traffic since the connect failed</source>
+        <translation>解除连接失败后阻止所有流量的断网保护</translation>
+    </message>
+    <message>
+        <source>Nothing leaves the machine: the kill switch holds until you let traffic out again</source>
+        <translation>没有任何流量离开本机：断网保护一直生效，直到您重新放行流量</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

@@ -203,6 +203,22 @@
         <source>Quorvex did not connect at start: %1</source>
         <translation>Quorvex 啟動時未連線：%1</translation>
     </message>
+    <message>
+        <source>The block could not be lifted: %1</source>
+        <translation>無法解除封鎖：%1</translation>
+    </message>
+    <message>
+        <source>Let traffic out again</source>
+        <translation>重新放行流量</translation>
+    </message>
+    <message>
+        <source>Lifts the kill switch that blocks all traffic since the connect failed</source>
+        <translation>解除連線失敗後封鎖所有流量的斷網保護</translation>
+    </message>
+    <message>
+        <source>Nothing leaves the machine: the kill switch holds until you let traffic out again</source>
+        <translation>沒有任何流量離開本機：斷網保護一直生效，直到您重新放行流量</translation>
+    </message>
 </context>
 <context>
     <name>CMessageBoxErrorWnd</name>

@@ -118,6 +118,7 @@ CMainWnd::CMainWnd(MainWndOptions options)
 
 CMainWnd::~CMainWnd() {
   if (config_worker_.joinable()) config_worker_.join();
+  if (lift_worker_.joinable()) lift_worker_.join();
   // Whatever ends the window, no desktop proxy is left pointing at a tunnel that is gone.
   if (control_ && !exiting_) control_->LocalTeardown();
   if (latency_) latency_->Wait();

@@ -30,6 +30,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QMenu;
+class QBoxLayout;
 
 namespace quorvex::ui {
 
@@ -253,6 +254,9 @@ class CMainWnd : public QWidget {
   void BuildSettingRows();
   void RetranslateSettingRows();
   void ScrollSidePanel();
+  void AddLiftBlockButton(QBoxLayout* column, int at);
+  // The user's disconnect while only a kill switch holds.
+  void LiftBlock();
   void LoadSettings();
   void EnableMachineOptions();
   void SaveFlag(const char* key, bool on);
@@ -282,6 +286,7 @@ class CMainWnd : public QWidget {
   QPushButton* side_exit_ = nullptr;  // "Exit Quorvex" in the side menu, shown without a tray
   QPushButton *side_blockBtn_ = nullptr, *side_lanBtn_ = nullptr;
   QPushButton *side_autostartBtn_ = nullptr, *side_connectStartBtn_ = nullptr;
+  QPushButton* side_liftBlockBtn_ = nullptr;  // shown while a kill switch holds without a tunnel
   QString title_rates_;  // the last traffic tick's rates, for the title without a tray
   QTimer rate_timer_;
   uint32_t last_up_ = 0, last_down_ = 0;
@@ -333,6 +338,8 @@ class CMainWnd : public QWidget {
   std::unique_ptr<CUvLoopDriver> uv_;
   std::unique_ptr<CServerListView> servers_;
   std::thread config_worker_;
+  std::thread lift_worker_;  // the lift of a kill switch, off the UI thread
+  bool lifting_ = false;
   std::unique_ptr<CLatencyTest> latency_;
   // Last: destroyed first, so its workers end while the window still takes their posts.
   std::unique_ptr<CConnectionControl> control_;

@@ -87,6 +87,7 @@ void CMainWnd::BuildClickTable() {
   on({"side_blockBtn"}, [this](QWidget* sender) { ChooseBlockWhenDown(static_cast<QAbstractButton*>(sender)->isChecked()); });
   on({"side_lanBtn"}, [this](QWidget* sender) { ChooseAllowLan(static_cast<QAbstractButton*>(sender)->isChecked()); });
   on({"side_autostartBtn"}, [this](QWidget* sender) { ChooseStartAtLogin(static_cast<QAbstractButton*>(sender)->isChecked()); });
+  on({"side_liftBlockBtn"}, [this](QWidget*) { LiftBlock(); });
   on({"side_connectStartBtn"}, [this](QWidget* sender) {
     ChooseConnectAtStart(static_cast<QAbstractButton*>(sender)->isChecked());
   });

@@ -80,9 +80,48 @@ void CMainWnd::BuildSettingRows() {
     // A sub-option reads smaller than the switch it belongs to.
     if (row.indent) added.title->setFont(MainLayout::Font(kSubOptionFont));
     *row.button = added.button;
+    if (row.button == &side_lanBtn_) AddLiftBlockButton(column, at++);
   }
   RetranslateSettingRows();
   ScrollSidePanel();
+}
+
+void CMainWnd::AddLiftBlockButton(QBoxLayout* column, int at) {
+  // Shown only while a kill switch holds without a tunnel (a connect that failed with it on):
+  // the big button then connects, and this is the user's disconnect.
+  const auto* about = findChild<QPushButton*>(QStringLiteral("side_about"));
+  side_liftBlockBtn_ = new QPushButton();
+  side_liftBlockBtn_->setObjectName(QStringLiteral("side_liftBlockBtn"));
+  side_liftBlockBtn_->setAutoDefault(false);
+  if (about != nullptr) {
+    side_liftBlockBtn_->setStyleSheet(about->styleSheet());
+    side_liftBlockBtn_->setCursor(about->cursor());
+  }
+  side_liftBlockBtn_->setFont(MainLayout::Font(kSubOptionFont));
+  side_liftBlockBtn_->hide();
+  column->insertWidget(at, side_liftBlockBtn_);
+}
+
+void CMainWnd::LiftBlock() {
+  if (lifting_) return;
+  lifting_ = true;
+  side_liftBlockBtn_->setEnabled(false);
+  if (lift_worker_.joinable()) lift_worker_.join();  // the last lift, long done
+  // The helper may take its time to answer: the window keeps painting meanwhile.
+  lift_worker_ = std::thread([this] {
+    std::string error;
+    const bool lifted = control_->LiftMachineBlock(&error);
+    QMetaObject::invokeMethod(
+        this,
+        [this, lifted, error] {
+          lifting_ = false;
+          side_liftBlockBtn_->setEnabled(true);
+          RefreshTray();
+          if (!lifted)
+            ShowMessageBox(this, tr("The block could not be lifted: %1").arg(QString::fromStdString(error)));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void CMainWnd::ScrollSidePanel() {
@@ -120,6 +159,12 @@ void CMainWnd::RetranslateSettingRows() {
       {side_connectStartBtn_, tr("Connect at start"),
        tr("When Quorvex starts, it connects the last server in the last mode once the network is up")},
   };
+  if (side_liftBlockBtn_ != nullptr) {
+    side_liftBlockBtn_->setText(tr("Let traffic out again"));
+    side_liftBlockBtn_->setAccessibleName(tr("Let traffic out again"));
+    side_liftBlockBtn_->setAccessibleDescription(
+        tr("Lifts the kill switch that blocks all traffic since the connect failed"));
+  }
   for (const Texts& row : rows) {
     if (row.button == nullptr) continue;
     row.button->setAccessibleName(row.title);

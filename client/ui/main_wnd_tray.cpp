@@ -135,7 +135,11 @@ void CMainWnd::RefreshTray() {
   const bool machine = connected_ && control_->machine_tunnel_running();
   QStringList machine_state;
   if (machine) machine_state << tr("On now: every program's traffic goes through the VPN");
-  if (control_->machine_block_holds()) machine_state << tr("Nothing leaves outside the VPN until you disconnect");
+  const bool block_alone = control_->machine_block_holds() && !connected_;
+  if (control_->machine_block_holds())
+    machine_state << (block_alone ? tr("Nothing leaves the machine: the kill switch holds until you let traffic out again")
+                                  : tr("Nothing leaves outside the VPN until you disconnect"));
+  if (side_liftBlockBtn_ != nullptr) side_liftBlockBtn_->setVisible(block_alone);
   ui_->side_machineNotice->setText(machine_state.isEmpty()
                                        ? tr("Every program, UDP and DNS too (needs quorvex-netd); from the next connect")
                                        : machine_state.join(QLatin1Char('\n')));

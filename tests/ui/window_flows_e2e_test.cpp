@@ -397,11 +397,11 @@ class WindowFlowsE2eTest : public QObject {
     }
   }
 
-  // Whole-machine mode from the window: the side menu's kill switch and local-network switch
-  // reach quorvex-netd with the mode (a stand-in helper that refuses). The refusal is shown,
-  // nothing stays connected, and the side menu says whether the block holds as the connection
-  // control has it after the failure.
-  void machineSwitchesReachTheHelper() {
+  // Whole-machine mode from the window with a stand-in quorvex-netd that sets the kill switch
+  // but refuses the mode: the side menu's kill switch and local-network switch reach the
+  // helper from the click, the refusal is shown, and after the failed connect the window says
+  // that the block holds and offers to lift it, which asks the helper to give the network back.
+  void machineSwitchesReachTheHelperAndTheBlockShowsAfterAFailure() {
     quorvex::test::ClientInstall install(world_);
     QVERIFY(MatchRelease(install, quorvex::test::ShippedDemoData()));
     QVERIFY(install.SignIn());
@@ -414,10 +414,11 @@ class WindowFlowsE2eTest : public QObject {
     QObject::connect(&helper, &QLocalServer::newConnection, &helper, [&helper, &requests] {
       QLocalSocket* peer = helper.nextPendingConnection();
       QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, &requests] {
-        if (!peer->canReadLine()) return;
-        requests.append(QString::fromUtf8(peer->readLine()).trimmed());
-        peer->write("error refused by the test\n");
-        peer->disconnectFromServer();
+        while (peer->canReadLine()) {
+          const QString line = QString::fromUtf8(peer->readLine()).trimmed();
+          requests.append(line);
+          peer->write(line.startsWith(QStringLiteral("up ")) ? "error refused by the test\n" : "ok\n");
+        }
       });
     });
     BoxAnswerer boxes;
@@ -427,13 +428,23 @@ class WindowFlowsE2eTest : public QObject {
     QVERIFY(Click(window.get(), "startEndBtn"));
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty() && !window->control().WorkersRunning(), kRequestWaitMs);
     QVERIFY2(boxes.texts.first().contains(QStringLiteral("refused by the test")), qPrintable(boxes.texts.first()));
-    QVERIFY(!requests.isEmpty());
-    QVERIFY2(requests.first().startsWith(QStringLiteral("up ")), qPrintable(requests.first()));
-    QVERIFY2(requests.first().contains(QStringLiteral(" lan=0")) && requests.first().contains(QStringLiteral(" block=1")),
-             qPrintable(requests.first()));
+    const QString asked = requests.join(QLatin1Char('|'));
+    QVERIFY2(!requests.isEmpty() && requests.first().startsWith(QStringLiteral("block lan=0")), qPrintable(asked));
+    QVERIFY2(asked.contains(QStringLiteral("|up ")) && asked.contains(QStringLiteral(" block=1")), qPrintable(asked));
     QVERIFY(!window->connected());
-    QCOMPARE(TextOf(window.get(), "side_machineNotice").contains(QStringLiteral("Nothing leaves")),
-             window->control().machine_block_holds());
+    QVERIFY(window->control().machine_block_holds());
+    QVERIFY(TextOf(window.get(), "side_machineNotice").contains(QStringLiteral("Nothing leaves the machine")));
+    QVERIFY(window->TrayToolTip().contains(QStringLiteral("Nothing leaves the machine")));
+    QVERIFY(Click(window.get(), "SideEdgeBtn"));
+    auto* lift = Find<QPushButton>(window.get(), "side_liftBlockBtn");
+    QVERIFY(lift != nullptr && lift->isVisible() && !lift->accessibleName().isEmpty());
+
+    lift->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->control().machine_block_holds() && lift->isEnabled(), kRequestWaitMs);
+    QVERIFY2(requests.last() == QStringLiteral("restore"), qPrintable(requests.join(QLatin1Char('|'))));
+    QVERIFY(!TextOf(window.get(), "side_machineNotice").contains(QStringLiteral("Nothing leaves")));
+    QVERIFY(!lift->isVisible());
+    QCOMPARE(boxes.texts.size(), 1);
   }
 
   // A desktop whose proxy settings are not ours (Xfce): the tunnel comes up, the desktop is
