@@ -1,15 +1,13 @@
 #include "net/connection_threads.h"
 
-#include <sched.h>
+#include <sys/socket.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <vector>
 
 #include "core/engine_state.h"
 #include "net/relay_buffer.h"
@@ -18,15 +16,14 @@
 #include "platform/platform_thread.h"
 
 namespace {
-// How long a thread waits for the next connection, and how many wait at most: enough for
-// a browser's bursts, bounded so that an idle service keeps little memory.
-constexpr auto kWaitForWork = std::chrono::seconds(5);
+// Threads that wait in accept at most: bounded so that an idle service keeps little memory.
 constexpr size_t kMaxWaitingThreads = 32;
 
-// One lock for the registry and the waiting threads: a hand-over and a thread's return
-// each take it once, which keeps the accept thread and the connection threads from
-// contending twice per connection.
+// One lock for the registry and the threads waiting in accept: a connection taken and a
+// connection ended each take it once.
 std::mutex poolLock;
+// The accept thread sleeps on this while connection threads wait in accept.
+std::condition_variable acceptDuty;
 
 // Registry of the connections being served, by id, under poolLock. Bookkeeping only: no
 // one joins the threads; each removes its own entry when its connection ends.
@@ -37,25 +34,20 @@ std::map<uint32_t, bool>& Registry() {
 }
 std::atomic<uint32_t> nextConnectionId{1};
 
-// One connection thread; the thread owns it and deletes it when it ends.
-struct Worker {
-  std::condition_variable wake;
-  int socket = kInvalidSocket;  // the next connection; kInvalidSocket while there is none
-  uint32_t connectionId = 0;
-  bool release = false;  // end instead of waiting
-  // Hand-overs whose wake-up call is still to come: the thread is woken outside the lock,
-  // so it must not end while one is pending.
-  std::atomic<int> wakesPending{0};
-};
-
-// Threads waiting for work, the most recently parked last (its memory is the warmest).
-std::vector<Worker*>& Waiting() {
-  static auto* waiting = new std::vector<Worker*>;
-  return *waiting;
+// Under poolLock: the socket to wait on, and the threads waiting in accept on it.
+std::shared_ptr<AcceptSession>& AcceptSource() {
+  static auto* source = new std::shared_ptr<AcceptSession>;
+  return *source;
 }
-bool waitingAllowed = true;
+size_t acceptingThreads = 0;
 std::atomic<size_t> liveThreads{0};
 std::atomic<uint64_t> startedThreads{0};
+
+// The first connection of a new thread.
+struct FirstConnection {
+  int socket;
+  uint32_t connectionId;
+};
 
 void Serve(int socket, RelayWorkspace& workspace) {
   EngineState& engine = Engine();
@@ -74,32 +66,55 @@ void Serve(int socket, RelayWorkspace& workspace) {
   engine.connectionCount.fetch_sub(1);
 }
 
+// The next connection from the listening socket, or kInvalidSocket when none came within
+// the idle time or the service stopped.
+int AcceptNext(int listening) {
+  for (;;) {
+    int client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) return client;
+    // A connection reset before it was taken: wait for the next one.
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    // EAGAIN: the idle time passed. Anything else (a stopped service's shut-down socket
+    // among them): leave the socket to the accept thread, which ends the service on a
+    // failure of its own.
+    return kInvalidSocket;
+  }
+}
+
 void* WorkerThread(void* argument) {
-  auto* worker = static_cast<Worker*>(argument);
+  const FirstConnection first = *static_cast<FirstConnection*>(argument);
+  delete static_cast<FirstConnection*>(argument);
   RelayWorkspace workspace;
-  int socket = worker->socket;
-  uint32_t id = worker->connectionId;
+  int socket = first.socket;
+  uint32_t id = first.connectionId;
   for (;;) {
     Serve(socket, workspace);
-    std::unique_lock<std::mutex> hold(poolLock);
-    Registry().erase(id);
-    std::vector<Worker*>& waiting = Waiting();
-    if (!waitingAllowed || waiting.size() >= kMaxWaitingThreads) break;
-    worker->socket = kInvalidSocket;
-    waiting.push_back(worker);
-    worker->wake.wait_for(hold, kWaitForWork, [worker] { return worker->socket != kInvalidSocket || worker->release; });
-    if (worker->socket == kInvalidSocket) {
-      // Timed out or released: whoever hands out work must no longer find this thread.
-      waiting.erase(std::remove(waiting.begin(), waiting.end(), worker), waiting.end());
-      break;
+    std::shared_ptr<AcceptSession> source;
+    {
+      std::lock_guard<std::mutex> hold(poolLock);
+      Registry().erase(id);
+      // Entered under poolLock: once a stop has made every thread leave the socket, none
+      // is still counted as waiting on it.
+      if (!AcceptSource() || acceptingThreads >= kMaxWaitingThreads || !AcceptSource()->Enter()) break;
+      source = AcceptSource();
+      ++acceptingThreads;
     }
-    socket = worker->socket;
-    id = worker->connectionId;
+    socket = AcceptNext(source->Socket());
+    bool noneAccepts = false;
+    {
+      std::lock_guard<std::mutex> hold(poolLock);
+      --acceptingThreads;
+      source->Leave();
+      if (socket != kInvalidSocket) {
+        id = nextConnectionId.fetch_add(1);
+        Registry()[id] = true;
+      }
+      noneAccepts = acceptingThreads == 0;
+    }
+    // The accept thread watches the socket while no connection thread does.
+    if (noneAccepts) acceptDuty.notify_all();
+    if (socket == kInvalidSocket) break;
   }
-  // A thread that woke on its own (time-out, spurious wake-up) may have served its last
-  // connection before the wake-up call for it was made.
-  while (worker->wakesPending.load(std::memory_order_acquire) != 0) sched_yield();
-  delete worker;
   liveThreads.fetch_sub(1);
   return nullptr;
 }
@@ -107,34 +122,16 @@ void* WorkerThread(void* argument) {
 
 bool DispatchConnection(int socket) {
   const uint32_t id = nextConnectionId.fetch_add(1);
-  Worker* parked = nullptr;
   {
     std::lock_guard<std::mutex> hold(poolLock);
     // Registered before it can run to its end, which removes the entry.
     Registry()[id] = true;
-    std::vector<Worker*>& waiting = Waiting();
-    if (!waiting.empty()) {
-      parked = waiting.back();
-      waiting.pop_back();
-      parked->socket = socket;
-      parked->connectionId = id;
-      parked->wakesPending.fetch_add(1);
-    }
   }
-  if (parked) {
-    // Woken after the lock is released: a thread woken under it would run only to block
-    // on the lock at once, a second sleep and wake-up for every connection.
-    parked->wake.notify_one();
-    parked->wakesPending.fetch_sub(1, std::memory_order_release);
-    return true;
-  }
-  auto* worker = new Worker;
-  worker->socket = socket;
-  worker->connectionId = id;
+  auto* first = new FirstConnection{socket, id};
   liveThreads.fetch_add(1);
-  if (!StartDetachedThread(&WorkerThread, worker, kConnectionThreadStack)) {
+  if (!StartDetachedThread(&WorkerThread, first, kConnectionThreadStack)) {
     liveThreads.fetch_sub(1);
-    delete worker;
+    delete first;
     std::lock_guard<std::mutex> hold(poolLock);
     Registry().erase(id);
     return false;
@@ -143,15 +140,25 @@ bool DispatchConnection(int socket) {
   return true;
 }
 
-void SetConnectionThreadsWaiting(bool waiting) {
+void SetConnectionThreadsAcceptFrom(std::shared_ptr<AcceptSession> session) {
   std::lock_guard<std::mutex> hold(poolLock);
-  waitingAllowed = waiting;
-  if (waiting) return;
-  for (Worker* worker : Waiting()) {
-    worker->release = true;
-    worker->wake.notify_one();
-  }
-  Waiting().clear();
+  AcceptSource() = std::move(session);
+}
+
+bool WaitForAcceptDuty(AcceptSession& session) {
+  std::unique_lock<std::mutex> hold(poolLock);
+  acceptDuty.wait(hold, [&session] { return acceptingThreads == 0 || session.Stopping(); });
+  return !session.Stopping();
+}
+
+bool ConnectionThreadAccepts() {
+  std::lock_guard<std::mutex> hold(poolLock);
+  return acceptingThreads != 0;
+}
+
+void WakeAcceptThread() {
+  { std::lock_guard<std::mutex> hold(poolLock); }
+  acceptDuty.notify_all();
 }
 
 size_t ConnectionThreadCount() {
@@ -161,7 +168,7 @@ size_t ConnectionThreadCount() {
 
 size_t WaitingConnectionThreadCount() {
   std::lock_guard<std::mutex> hold(poolLock);
-  return Waiting().size();
+  return acceptingThreads;
 }
 
 size_t LiveConnectionThreadCount() { return liveThreads.load(); }

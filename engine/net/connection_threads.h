@@ -1,20 +1,40 @@
 #pragma once
 // The connection threads: each accepted connection is served from its SOCKS request to
 // its close by one thread of its own, with a stack of kConnectionThreadStack bytes. A
-// thread whose connection ended waits a few seconds for the next accepted connection
-// instead of ending, with its stack and relay buffers: a busy service then neither creates
-// threads nor maps, zero-fills and unmaps their memory per connection.
+// thread whose connection ended waits in accept on the service's listening socket for the
+// next connection, with its stack and relay buffers, instead of ending: a busy service then
+// neither creates threads nor maps, zero-fills and unmaps their memory per connection, and
+// the kernel wakes the thread that serves a connection directly, with no hand-over through
+// another thread. The accept thread watches the socket only while no connection thread
+// waits on it, and starts a new thread for each connection it accepts.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-// Hands an accepted socket to a waiting thread or a new one, which owns it from then on.
-// False when no thread could be started; the socket then stays the caller's.
+#include "net/accept_session.h"
+
+// How long a connection thread waits for its next connection before it ends: enough for a
+// browser's bursts, short enough that an idle service keeps little memory. The listening
+// socket's receive time-out, which bounds each accept.
+constexpr std::chrono::seconds kConnectionThreadIdle{5};
+
+// Hands an accepted socket to a new thread, which owns it from then on. False when no
+// thread could be started; the socket then stays the caller's.
 bool DispatchConnection(int socket);
 
-// While the service is stopped no thread waits for work: this ends the waiting ones, and
-// threads whose connections end later end with them. Open lets them wait again.
-void SetConnectionThreadsWaiting(bool waiting);
+// The listening socket that threads between connections wait on; nullptr while the
+// service is stopped, and then threads whose connections end, end with them.
+void SetConnectionThreadsAcceptFrom(std::shared_ptr<AcceptSession> session);
+
+// The accept thread's wait: returns true once no connection thread waits in accept (the
+// accept thread must watch the socket itself), false once the session stops.
+bool WaitForAcceptDuty(AcceptSession& session);
+// True while at least one connection thread waits in accept.
+bool ConnectionThreadAccepts();
+// Wakes an accept thread waiting in WaitForAcceptDuty, to see that its session stops.
+void WakeAcceptThread();
 
 // Number of connections being served (threads between hand-over and the end of their
 // connection); waiting threads are not counted.

@@ -2,51 +2,22 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <cerrno>
 #include <mutex>
 
 #include "net/connection_threads.h"
 #include "platform/platform_thread.h"
 
 namespace {
-// The accept thread looks at its stop flag at least this often, even when the shutdown
-// that wakes it promptly does not.
+// The accept thread looks at its session at least this often while it watches the socket,
+// even when the shutdown that wakes it promptly does not.
 constexpr int kAcceptPollMs = 200;
 }  // namespace
-
-struct CSSManager::AcceptSession {
-  explicit AcceptSession(int socket) : fd(socket) {}
-  std::mutex lock;
-  std::condition_variable ended;
-  int fd;             // open until the accept thread ends; kInvalidSocket after
-  bool stop = false;  // set by Close
-  bool done = false;  // the accept thread has closed fd and left
-  std::atomic<bool> serving{true};
-
-  void Stop() {
-    std::unique_lock<std::mutex> hold(lock);
-    stop = true;
-    // Wakes the accept thread at once; the socket stays the thread's to close.
-    if (fd != kInvalidSocket) shutdown(fd, SHUT_RDWR);
-    ended.wait(hold, [this] { return done; });
-  }
-  bool Stopping() {
-    std::lock_guard<std::mutex> hold(lock);
-    return stop;
-  }
-  void End() {
-    serving.store(false);
-    std::lock_guard<std::mutex> hold(lock);
-    ::close(fd);
-    fd = kInvalidSocket;
-    done = true;
-    ended.notify_all();
-  }
-};
 
 CListener::~CListener() { CloseSocket(socket_); }
 
@@ -91,6 +62,10 @@ bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
     ::close(fd);
     return false;
   }
+  // Connection threads wait in accept with this time-out: a thread that got no connection
+  // within it ends.
+  timeval idle{static_cast<time_t>(kConnectionThreadIdle.count()), 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof(idle));
   // The thread holds its own reference: the session outlives a Close that drops it here.
   auto session = std::make_shared<AcceptSession>(fd);
   auto* threadReference = new std::shared_ptr<AcceptSession>(session);
@@ -100,11 +75,11 @@ bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
     ::close(fd);
     return false;
   }
+  SetConnectionThreadsAcceptFrom(session);
   {
     std::lock_guard<std::mutex> hold(lock_);
     session_ = std::move(session);
   }
-  SetConnectionThreadsWaiting(true);
   lastError_ = kListenerOk;
   *boundPort = port;
   return true;
@@ -118,8 +93,12 @@ bool CSSManager::Close() {
   }
   if (!session) return false;
   bool wasServing = session->serving.load();
-  session->Stop();
-  SetConnectionThreadsWaiting(false);
+  // No thread between connections takes up the socket any more; those waiting on it now
+  // fail their accept and end.
+  SetConnectionThreadsAcceptFrom(nullptr);
+  session->BeginStop();
+  WakeAcceptThread();
+  session->WaitClosed();
   return wasServing;
 }
 
@@ -131,20 +110,28 @@ bool CSSManager::IsOpen() const {
 void* CSSManager::AcceptThread(void* reference) {
   std::shared_ptr<AcceptSession> session = std::move(*static_cast<std::shared_ptr<AcceptSession>*>(reference));
   delete static_cast<std::shared_ptr<AcceptSession>*>(reference);
-  const int fd = session->fd;
-  // The accept itself waits, at most kAcceptPollMs at a time (accept honours the receive
-  // time-out and then fails with EAGAIN): one system call per connection, no poll before it.
-  timeval step{0, kAcceptPollMs * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof(step));
-  while (!session->Stopping()) {
-    int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      // A stop by Close lands here too: the shutdown makes accept fail.
-      break;
+  // While a connection thread waits in accept, the kernel hands it the next connection
+  // and this thread sleeps. It watches the socket only while none does, and with poll,
+  // which unlike accept does not queue it ahead of a connection thread that comes back
+  // to wait: a connection is then accepted here only while no thread waits for it.
+  bool failed = false;
+  while (!failed && WaitForAcceptDuty(*session)) {
+    if (!session->Enter()) break;
+    const int fd = session->Socket();
+    pollfd watch{fd, POLLIN, 0};
+    const int ready = poll(&watch, 1, kAcceptPollMs);
+    int client = kInvalidSocket;
+    if (ready < 0) {
+      failed = errno != EINTR;
+    } else if (ready > 0 && (watch.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      failed = true;  // a stop by Close lands here too: the shutdown wakes the poll
+    } else if (ready > 0 && !ConnectionThreadAccepts()) {
+      client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      failed = client < 0 && errno != EINTR && errno != ECONNABORTED && errno != EAGAIN && errno != EWOULDBLOCK;
     }
-    if (!DispatchConnection(client)) ::close(client);
+    session->Leave();
+    if (client != kInvalidSocket && !DispatchConnection(client)) ::close(client);
   }
-  session->End();
+  session->AcceptThreadEnded();
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "net/accept_session.h"
 #include "net/connection_threads.h"
 #include "net/socket_base.h"
 
@@ -28,8 +29,9 @@ class CSSManager : public CListener {
   // Binds 127.0.0.1:port (moving upward on a busy port while tryNextPort is set), listens
   // and starts the accept thread. On success *boundPort is the port bound.
   bool Open(uint16_t port, uint16_t* boundPort);
-  // Stops the accept thread and returns once it has closed its socket and ended, so a
-  // following Open never shares anything with it. False when nothing was open.
+  // Stops the accept thread and returns once it has ended and every connection thread has
+  // left the listening socket, which is closed then, so a following Open never shares
+  // anything with them. False when nothing was open.
   bool Close();
   // True while an accept thread serves (it ends on its own when accept fails).
   bool IsOpen() const;
@@ -37,11 +39,6 @@ class CSSManager : public CListener {
 
   bool tryNextPort = true;
   int32_t bindAttempts = 100;
-
-  // One opening of the service: the listening socket and its accept thread's state. The
-  // accept thread owns the socket and is the only one to close it, so its number cannot
-  // pass to a new listener while anything here still uses it.
-  struct AcceptSession;
 
  private:
   static void* AcceptThread(void* session);
