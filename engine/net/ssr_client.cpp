@@ -224,7 +224,9 @@ int CSSRCLient::RelayTcp() {
   int fromServerRead = std::clamp(fromServer.size, kRelayFirstRead, kRelayMaxRead);
   int fromClientRead = std::clamp(toServer.size, kRelayFirstRead, kRelayChunk);
   CNodeInfo& node = Engine().node;
-  pollfd sockets[2] = {{clientSocket_, POLLIN, 0}, {serverSocket_, POLLIN, 0}};
+  // POLLRDHUP tells whether the peer's close came in with its last bytes: once those are
+  // read, the relay ends without another poll and a receive that would only find the close.
+  pollfd sockets[2] = {{clientSocket_, POLLIN | POLLRDHUP, 0}, {serverSocket_, POLLIN | POLLRDHUP, 0}};
   while (EngineRunning()) {
     sockets[0].revents = sockets[1].revents = 0;
     int ready = poll(sockets, 2, kRelayPollMs);
@@ -235,7 +237,7 @@ int CSSRCLient::RelayTcp() {
     if (ready == 0) continue;
     if ((sockets[0].revents | sockets[1].revents) & POLLNVAL) break;
 
-    if ((sockets[0].revents & (POLLIN | POLLERR | POLLHUP)) && EngineRunning()) {
+    if ((sockets[0].revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP)) && EngineRunning()) {
       for (int reads = 0; reads < kRelayReadsPerWake; ++reads) {
         // Plug-ins may have handed back a smaller buffer than the read needs.
         if (!toServer.Reserve(fromClientRead)) return 1;
@@ -249,10 +251,11 @@ int CSSRCLient::RelayTcp() {
         if (sent > 0) node.AddUpload(sent);
         const bool filled = n == fromClientRead;
         fromClientRead = NextReadSize(fromClientRead, n, kRelayChunk);
+        if (!filled && (sockets[0].revents & POLLRDHUP)) return 1;  // drained up to the close
         if (!filled) break;  // drained for now
       }
     }
-    if ((sockets[1].revents & (POLLIN | POLLERR | POLLHUP)) && EngineRunning()) {
+    if ((sockets[1].revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP)) && EngineRunning()) {
       for (int reads = 0; reads < kRelayReadsPerWake; ++reads) {
         if (!fromServer.Reserve(fromServerRead)) return 1;
         int length = 0, received = 0, sendBack = 0;
@@ -270,6 +273,7 @@ int CSSRCLient::RelayTcp() {
         }
         const bool filled = received == fromServerRead;
         fromServerRead = NextReadSize(fromServerRead, received, kRelayMaxRead);
+        if (!filled && (sockets[1].revents & POLLRDHUP)) return 1;
         if (!filled) break;
       }
     }
