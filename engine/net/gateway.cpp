@@ -131,8 +131,12 @@ void CTUNTAPProtoBase::CheckSuspiciousDestination(const GatewayDestination& dest
     }
     return count;
   };
+  // Every frame comes here: below the threshold the address is not even written out as
+  // text, so a datagram costs no allocation.
+  const size_t open = countOpen(nullptr);
+  if (open < kSuspiciousOpenChannels) return;
   uint32_t address = 0;
   std::memcpy(&address, destination.address, 4);
   // No gateway lock is held here: the registry takes its own.
-  ::CheckSuspiciousDestination(countOpen(nullptr), Ipv4ToText(address), [&] { return countOpen(&destination); });
+  ::CheckSuspiciousDestination(open, Ipv4ToText(address), [&] { return countOpen(&destination); });
 }
