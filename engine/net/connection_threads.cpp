@@ -1,5 +1,6 @@
 #include "net/connection_threads.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -151,9 +152,18 @@ bool WaitForAcceptDuty(AcceptSession& session) {
   return !session.Stopping();
 }
 
-bool ConnectionThreadAccepts() {
+int AcceptUnlessThreadWaits(int listening) {
+  // Under poolLock no connection thread can start waiting in accept, so when none waits
+  // and a connection is queued, this accept takes it at once: the accept thread never
+  // blocks in accept, where the kernel would queue it ahead of connection threads that
+  // come back to wait later.
   std::lock_guard<std::mutex> hold(poolLock);
-  return acceptingThreads != 0;
+  pollfd queued{listening, POLLIN, 0};
+  if (acceptingThreads != 0 || poll(&queued, 1, 0) <= 0 || !(queued.revents & POLLIN)) {
+    errno = EAGAIN;
+    return kInvalidSocket;
+  }
+  return accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 void WakeAcceptThread() {

@@ -31,8 +31,10 @@ void SetConnectionThreadsAcceptFrom(std::shared_ptr<AcceptSession> session);
 // The accept thread's wait: returns true once no connection thread waits in accept (the
 // accept thread must watch the socket itself), false once the session stops.
 bool WaitForAcceptDuty(AcceptSession& session);
-// True while at least one connection thread waits in accept.
-bool ConnectionThreadAccepts();
+// The accept thread's accept after its poll found the socket ready: the queued connection,
+// or kInvalidSocket with errno EAGAIN when a connection thread waits in accept (and takes
+// it) or none is queued any more; kInvalidSocket with accept's errno when accept failed.
+int AcceptUnlessThreadWaits(int listening);
 // Wakes an accept thread waiting in WaitForAcceptDuty, to see that its session stops.
 void WakeAcceptThread();
 

@@ -64,7 +64,8 @@ bool CSSManager::Open(uint16_t port, uint16_t* boundPort) {
   }
   // Connection threads wait in accept with this time-out: a thread that got no connection
   // within it ends.
-  timeval idle{static_cast<time_t>(kConnectionThreadIdle.count()), 0};
+  const auto idleMs = connectionThreadIdle.count();
+  timeval idle{static_cast<time_t>(idleMs / 1000), static_cast<suseconds_t>(idleMs % 1000 * 1000)};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof(idle));
   // The thread holds its own reference: the session outlives a Close that drops it here.
   auto session = std::make_shared<AcceptSession>(fd);
@@ -125,8 +126,8 @@ void* CSSManager::AcceptThread(void* reference) {
       failed = errno != EINTR;
     } else if (ready > 0 && (watch.revents & (POLLERR | POLLHUP | POLLNVAL))) {
       failed = true;  // a stop by Close lands here too: the shutdown wakes the poll
-    } else if (ready > 0 && !ConnectionThreadAccepts()) {
-      client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    } else if (ready > 0) {
+      client = AcceptUnlessThreadWaits(fd);
       failed = client < 0 && errno != EINTR && errno != ECONNABORTED && errno != EAGAIN && errno != EWOULDBLOCK;
     }
     session->Leave();

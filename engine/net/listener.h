@@ -3,6 +3,7 @@
 // hands each accepted connection to a connection thread (net/connection_threads.h).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,9 @@ class CSSManager : public CListener {
 
   bool tryNextPort = true;
   int32_t bindAttempts = 100;
+  // How long a connection thread waits in accept for its next connection; applies from
+  // the next Open.
+  std::chrono::milliseconds connectionThreadIdle = kConnectionThreadIdle;
 
  private:
   static void* AcceptThread(void* session);

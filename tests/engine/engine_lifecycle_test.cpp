@@ -224,6 +224,25 @@ TEST(ConnectionThreads, ABurstGetsAThreadPerConnection) {
   StopEngineAndDrain();
 }
 
+// Threads that waited in vain end; the accept thread then takes up the socket again, and
+// the next connection is served as the first was.
+TEST(ConnectionThreads, ServiceStillAnswersAfterIdleThreadsEnded) {
+  const auto idleBefore = Listener().connectionThreadIdle;
+  Listener().connectionThreadIdle = std::chrono::milliseconds(300);
+  EchoServer echo;
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  for (int round = 0; round < 2; ++round) {
+    EchoOnce(port, "after idle " + std::to_string(round));
+    EXPECT_TRUE(Eventually([] { return LiveConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 0; }))
+        << "round " << round << ": " << LiveConnectionThreadCount() << " threads alive";
+  }
+  EXPECT_EQ(echo.Accepted(), 2);
+  StopEngineAndDrain();
+  Listener().connectionThreadIdle = idleBefore;
+}
+
 struct UnconfiguredCase {
   const char* name;
   const char* password;
