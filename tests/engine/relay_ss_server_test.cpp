@@ -1,9 +1,13 @@
 // The engine against Debian's ss-server: every method it knows, payloads both ways,
 // counters, concurrency and the stop signal.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +159,77 @@ TEST_F(SsServerRelay, ServerClosingEndsTheLocalConnection) {
   EXPECT_TRUE(WaitForClose(fd, 3000));
   close(fd);
   EXPECT_TRUE(Eventually([] { return GetConnectionCount() == 0; }));
+}
+
+// A target that takes one connection and, as an HTTP/1.0 server does, ends it with its last
+// bytes: it sends `reply` and closes at once, or reads until the program's close.
+class OneShotTarget {
+ public:
+  explicit OneShotTarget(std::string reply) : reply_(std::move(reply)) {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listen_, 1) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      int fd = accept(listen_, nullptr, nullptr);
+      if (fd < 0) return;
+      if (reply_.empty())
+        received_ = ReceiveUntilClose(fd, 10000);
+      else
+        SendAllBytes(fd, reply_.data(), reply_.size());
+      close(fd);
+    });
+  }
+  ~OneShotTarget() {
+    shutdown(listen_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listen_);
+  }
+  uint16_t Port() const { return port_; }
+  // What the target read, once the connection ended.
+  std::string Received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  std::string reply_;
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::string received_;
+};
+
+// Bytes that come in together with their sender's close are relayed whole before the
+// relay ends, in either direction, whether they fit one read or take many.
+TEST_F(SsServerRelay, LastBytesBeforeACloseArriveWhole) {
+  SetUpFor("chacha20-ietf");
+  for (size_t size : {size_t{1024}, size_t{3} << 20}) {
+    std::string payload(size, '\0');
+    for (size_t i = 0; i < size; ++i) payload[i] = static_cast<char>(i * 131 + i / 7);
+
+    OneShotTarget replying(payload);
+    int fd = Socks5Connect(socksPort_, "127.0.0.1", replying.Port());
+    ASSERT_GE(fd, 0);
+    std::string received = ReceiveUntilClose(fd, 10000);
+    close(fd);
+    EXPECT_EQ(received.size(), size) << "reply of " << size;
+    EXPECT_TRUE(received == payload) << "reply of " << size << " corrupted";
+
+    OneShotTarget reading("");
+    fd = Socks5Connect(socksPort_, "127.0.0.1", reading.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAllBytes(fd, payload.data(), payload.size()));
+    close(fd);
+    received = reading.Received();
+    EXPECT_EQ(received.size(), size) << "request of " << size;
+    EXPECT_TRUE(received == payload) << "request of " << size << " corrupted";
+  }
 }
 
 }  // namespace
