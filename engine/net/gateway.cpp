@@ -1,5 +1,8 @@
 #include "net/gateway.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -20,11 +23,24 @@ struct WorkerStart {
 }  // namespace
 
 CTUNTAPProtoBase::CTUNTAPProtoBase(GatewayConnection connection, const NodeSettings& node)
-    : connection_(std::move(connection)), node_(node) {}
+    : connection_(std::move(connection)), node_(node), channelsOpened_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CTUNTAPProtoBase::~CTUNTAPProtoBase() {
-  std::lock_guard<std::mutex> lock(channelLock_);
-  channels_.clear();
+  {
+    std::lock_guard<std::mutex> lock(channelLock_);
+    channels_.clear();
+  }
+  CloseSocket(channelsOpened_);
+}
+
+void CTUNTAPProtoBase::NoteChannelOpened() {
+  const uint64_t one = 1;
+  if (channelsOpened_ >= 0) (void)!write(channelsOpened_, &one, sizeof(one));
+}
+
+void CTUNTAPProtoBase::ReadChannelsOpened() {
+  uint64_t count = 0;
+  if (channelsOpened_ >= 0) (void)!read(channelsOpened_, &count, sizeof(count));
 }
 
 bool CTUNTAPProtoBase::Stopping() const { return stop_.load() || !EngineRunning(); }
@@ -93,7 +109,9 @@ CGatewayChannel* CTUNTAPProtoBase::GetChannel(const GatewayFrame& frame, int64_t
     std::lock_guard<std::mutex> lock(channel->Lock());
     channel->Close();
     channel->Assign(frame.flags, frame.connectionId, frame.destination);
-    return channel->Open(now) ? channel : nullptr;
+    if (!channel->Open(now)) return nullptr;
+    NoteChannelOpened();
+    return channel;
   };
 
   if (current) {
@@ -115,6 +133,7 @@ CGatewayChannel* CTUNTAPProtoBase::GetChannel(const GatewayFrame& frame, int64_t
     if (!created->Open(now)) return nullptr;
   }
   channels_.push_back(std::move(created));
+  NoteChannelOpened();
   return channels_.back().get();
 }
 

@@ -68,6 +68,11 @@ class CTUNTAPProtoBase {
   // Reports a destination that holds too many of this gateway's channels to the
   // suspicious-address registry.
   void CheckSuspiciousDestination(const GatewayDestination& destination);
+  // Readable after a channel (re)opened on a new socket: the reply writer waits on it
+  // beside the channels' sockets, so a new channel's first reply does not wait for the
+  // writer's wait to run out. ReadChannelsOpened empties it.
+  int ChannelsOpenedSignal() const { return channelsOpened_; }
+  void ReadChannelsOpened();
 
   GatewayConnection connection_;
   NodeSettings node_;
@@ -83,5 +88,7 @@ class CTUNTAPProtoBase {
  private:
   static void* WorkerThread(void* record);
   void WorkerEnded(uint32_t id);
+  void NoteChannelOpened();
   uint32_t nextWorkerId_ = 1;
+  int channelsOpened_ = -1;  // an eventfd
 };

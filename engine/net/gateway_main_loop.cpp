@@ -4,10 +4,8 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/engine_alloc.h"
@@ -18,7 +16,6 @@
 namespace {
 constexpr int kReaderPollMs = 200;
 constexpr int kWriterPollMs = 1000;
-constexpr auto kNoChannelPause = std::chrono::milliseconds(1);
 constexpr int kReplySendTimeoutSeconds = 5;
 // Any frame the 16-bit length field can announce fits, length field included, beside the
 // part of the next one that came with it.
@@ -97,12 +94,14 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
   if (!frame.data || !scratch.Valid()) return;
   const sockaddr_in server = connection_.serverAddress;
   CNodeInfo& node = Engine().node;
+  // sockets[0] is the signal of channels opened since the last wait; the channels follow,
+  // each with its owner at the same index.
   std::vector<pollfd> sockets;
   std::vector<CGatewayChannel*> owners;
   while (!Stopping()) {
     const int64_t now = GatewayNow();
-    sockets.clear();
-    owners.clear();
+    sockets.assign(1, {ChannelsOpenedSignal(), POLLIN, 0});
+    owners.assign(1, nullptr);
     {
       std::lock_guard<std::mutex> listLock(channelLock_);
       for (const auto& channel : channels_) {
@@ -110,20 +109,18 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
         if (!channel->IsOpen()) continue;
         if (channel->IdleSince(now, kGatewayIdleSeconds)) {
           channel->Close();
-        } else if (static_cast<int>(sockets.size()) < kGatewayChannelLimit) {
+        } else if (static_cast<int>(owners.size()) <= kGatewayChannelLimit) {
           sockets.push_back({channel->Socket(), POLLIN, 0});
           owners.push_back(channel.get());
         }
       }
     }
-    if (sockets.empty()) {
-      std::this_thread::sleep_for(kNoChannelPause);
-      continue;
-    }
+    // Without channels the wait is on the signal alone, until the reader opens one.
     int ready = poll(sockets.data(), sockets.size(), kWriterPollMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return;
-    for (size_t i = 0; i < sockets.size() && !Stopping(); ++i) {
+    if (sockets[0].revents) ReadChannelsOpened();
+    for (size_t i = 1; i < sockets.size() && !Stopping(); ++i) {
       const short events = sockets[i].revents;
       if (!events) continue;
       CGatewayChannel* channel = owners[i];

@@ -199,6 +199,21 @@ INSTANTIATE_TEST_SUITE_P(Replies, GatewayReplies,
                                            ReplyCase{"StrangerDropped", "010a0000010035" + Hex("forged"), "", true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The reply writer waits on the channels it knew before; a channel opened meanwhile still
+// gets its first reply at once, not when that wait runs out (a second).
+TEST_F(GatewayAgainstPlainServer, ANewChannelsFirstReplyComesAtOnce) {
+  udpgw::Client client;
+  ASSERT_TRUE(client.Connect(socksPort_));
+  for (uint16_t id : {uint16_t{0x0001}, uint16_t{0x0002}, uint16_t{0x0003}}) {
+    ASSERT_TRUE(client.Send(FrameTo(id, 0x0A000001, 53, "q")));
+    Packet sent = NextPacket();
+    ASSERT_FALSE(sent.bytes.empty()) << "channel " << id;
+    ReplyTo(sent.sender, Bytes("010a0000010035" + Hex("answer")));
+    udpgw::Frame frame;
+    EXPECT_TRUE(client.Receive(&frame, 600)) << "channel " << id << ": no reply within 600 ms";
+  }
+}
+
 // A packet from the server's address that the cipher rejects closes its channel: later
 // replies on that channel are not taken for good ones, and the next frame of the
 // connection id opens a fresh channel.
