@@ -51,12 +51,12 @@ std::string LanguageForLocale(const QLocale& locale) {
 }
 
 std::string SavedLanguage(const std::string& program_dir) {
-  const std::string saved = ReadProfileValue(program_dir + kLocalSettingsName, kConfigSection, kLanguageKey);
+  const std::string saved = ReadProfileValue(program_dir + kLocalSettingsName, kConfigSection, kLanguageSettingKey);
   return Shipped(saved) ? saved : std::string();
 }
 
 bool SaveLanguage(const std::string& program_dir, const std::string& choice) {
-  return WriteProfileValue(program_dir + kLocalSettingsName, kConfigSection, kLanguageKey, choice);
+  return WriteProfileValue(program_dir + kLocalSettingsName, kConfigSection, kLanguageSettingKey, choice);
 }
 
 const std::string& CurrentLanguage() { return Current(); }

@@ -16,8 +16,6 @@ class QLocale;
 
 namespace quorvex::i18n {
 
-inline constexpr char kLanguageKey[] = "language";
-
 struct Language {
   const char* code;  // "en", "zh_CN", "zh_TW", "fa", "ru"
   const char* name;  // in its own language, as a chooser lists it

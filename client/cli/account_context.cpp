@@ -119,7 +119,8 @@ bool SignInAsAsked(AccountContext& context, const Options& options) {
     context.session().credential_source = kCredentialsFromForm;
     return context.SignIn(options.email, password);
   }
-  if (!context.RestoreSavedAccount()) {
+  // "local.cfg" may hold only the user's own settings (kept by a sign-out).
+  if (!context.RestoreSavedAccount() || context.session().account.empty()) {
     Fail("no saved account: sign in first with \"quorvex-cli signin EMAIL\"");
     return false;
   }

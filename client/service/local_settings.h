@@ -23,6 +23,12 @@ inline constexpr char kConnectAtStartKey[] = "ConnectAtStart";
 // window's last successful connect, for connecting at start.
 inline constexpr char kLastServerKey[] = "LastServer";
 inline constexpr char kLastModeKey[] = "LastMode";
+// The window's language ("en", "zh_CN", ...; the system's when missing).
+inline constexpr char kLanguageSettingKey[] = "language";
+// The settings that belong to the user rather than to the signed-in account: signing out
+// forgets the account and its password and keeps these.
+inline constexpr const char* kUserSettingKeys[] = {kLanguageSettingKey, kMachineModeKey,   kBlockWhenDownKey,
+                                                   kAllowLanKey,        kStartAtLoginKey, kConnectAtStartKey};
 // Values are read up to 1023 characters, the limit other versions of the client read
 // "local.cfg" with, so a longer value means the same thing to all of them.
 inline constexpr size_t kProfileValueLimit = 1023;

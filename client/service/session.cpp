@@ -1,5 +1,8 @@
 #include "service/session.h"
 
+#include <utility>
+#include <vector>
+
 #include "common/files.h"
 #include "common/payload.h"
 #include "common/text.h"
@@ -51,7 +54,16 @@ void SignOutSession(CSession& session, const std::string& dir, CPasswordStore* k
   session.password.clear();
   session.credential_source = kCredentialsFromForm;
   session.notice = CNoticeInfo();
-  DeleteFileAt(SettingsPath(dir));
+  // The file goes (the account, the sealed password and whatever else of the account an
+  // older version wrote); the user's own settings are written back into a new one.
+  const std::string path = SettingsPath(dir);
+  std::vector<std::pair<const char*, std::string>> kept;
+  for (const char* key : kUserSettingKeys) {
+    std::string value = ReadProfileValue(path, kConfigSection, key);
+    if (!value.empty()) kept.emplace_back(key, std::move(value));
+  }
+  DeleteFileAt(path);
+  for (const auto& [key, value] : kept) WriteProfileValue(path, kConfigSection, key, value);
 }
 
 bool ApplyAccountResult(CSession& session, AccountRequest request, const TaskResult& result, const std::string& dir,

@@ -188,6 +188,18 @@ TEST_F(CliTest, SignOutForgetsTheAccount) {
   EXPECT_NE(output.find("no saved account"), std::string::npos) << output;
 }
 
+// The user's own settings outlive the account they were made under.
+TEST_F(CliTest, SignOutKeepsConnectAtStart) {
+  std::string output;
+  ASSERT_EQ(Cli(std::string("signin ") + test::kFreeEmail + " --password-file free.pw", &output), 0) << output;
+  ASSERT_EQ(Cli("connect-at-start on", &output), 0) << output;
+  ASSERT_EQ(Cli("signout", &output), 0) << output;
+  EXPECT_EQ(Cli("servers", &output), 1);
+  EXPECT_NE(output.find("no saved account"), std::string::npos) << output;
+  ASSERT_EQ(Cli("connect-at-start", &output), 0) << output;
+  EXPECT_NE(output.find("connect at start: on"), std::string::npos) << output;
+}
+
 TEST_F(CliTest, ConfigShowsRemoteConfiguration) {
   std::string output;
   ASSERT_EQ(Cli("config", &output), 0) << output;

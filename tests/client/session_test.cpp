@@ -159,6 +159,31 @@ TEST_F(SessionTest, SignOutDeletesFileAndKeyringEntry) {
   EXPECT_FALSE(RestoreSession(restored, dir_.Path(), &keyring));
 }
 
+// The language and the window's switches are the user's, not the account's: they outlive a
+// sign-out, while the account, the sealed password and the last server go with it.
+TEST_F(SessionTest, SignOutKeepsTheUsersOwnSettings) {
+  CSession session;
+  session.account_info.email = "user@example.com";
+  session.password = "secret";
+  SaveSession(session, dir_.Path(), nullptr);
+  ASSERT_TRUE(WriteProfileValue(Cfg(), kConfigSection, kLanguageSettingKey, "ru"));
+  ASSERT_TRUE(WriteProfileFlag(Cfg(), kMachineModeKey, true));
+  ASSERT_TRUE(WriteProfileFlag(Cfg(), kAllowLanKey, false));
+  ASSERT_TRUE(WriteProfileFlag(Cfg(), kConnectAtStartKey, true));
+  ASSERT_TRUE(WriteProfileValue(Cfg(), kConfigSection, kLastServerKey, "101"));
+  SignOutSession(session, dir_.Path(), nullptr);
+  EXPECT_EQ(ReadProfileValue(Cfg(), kConfigSection, kLanguageSettingKey), "ru");
+  EXPECT_TRUE(ReadProfileFlag(Cfg(), kMachineModeKey, false));
+  EXPECT_FALSE(ReadProfileFlag(Cfg(), kAllowLanKey, true));
+  EXPECT_TRUE(ReadProfileFlag(Cfg(), kConnectAtStartKey, false));
+  EXPECT_EQ(ReadProfileValue(Cfg(), kConfigSection, kLastServerKey), "");
+  EXPECT_EQ(ReadProfileValue(Cfg(), kConfigSection, "pwd"), "");
+  CSession restored;
+  RestoreSession(restored, dir_.Path(), nullptr);
+  EXPECT_EQ(restored.account, "");
+  EXPECT_EQ(restored.password, "");
+}
+
 TEST_F(SessionTest, FailedSignInReturnsToFormAndKeepsNoFile) {
   CSession session;
   session.credential_source = kCredentialsFromSettings;
