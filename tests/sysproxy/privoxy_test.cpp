@@ -185,8 +185,11 @@ TEST_F(PrivoxyTest, PrivoxyTakesSigtermWhateverTheClientBlocksOrIgnores) {
   };
   const unsigned long long term = 1ull << (SIGTERM - 1);
   const unsigned long long hup = 1ull << (SIGHUP - 1);
-  EXPECT_EQ(mask("SigBlk") & term, 0u);
   EXPECT_EQ(mask("SigIgn") & (term | hup), 0u);
+  // Blocked is judged by the outcome: privoxy masks SIGTERM for moments of its own, so its
+  // mask at one instant says nothing, but an inherited block would keep it running.
+  ASSERT_EQ(kill(privoxy, SIGTERM), 0);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(privoxy); }, 5000ms));
 }
 
 TEST_F(PrivoxyTest, StartingAgainReplacesTheRunningProxy) {
