@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   // For the messages before the window, which sets the language up for itself.
   auto early_language = std::make_unique<quorvex::i18n::CLanguage>();
   early_language->Apply(quorvex::i18n::SavedLanguage(config_dir));
-  switch (instance.Acquire()) {
+  // A start at login finds a client the user already opened and leaves its window alone.
+  switch (instance.Acquire(quorvex::ui::InstanceSocketName(), !StartsMinimised(argc, argv))) {
     case quorvex::ui::CSingleInstance::kRaisedRunning:
       return 0;
     case quorvex::ui::CSingleInstance::kListenFailed:

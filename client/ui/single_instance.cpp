@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kAnswerWaitMs = 2000;
 constexpr char kRaiseRequest[] = "raise\n";
+constexpr char kPresenceRequest[] = "here\n";
 
 }  // namespace
 
@@ -30,11 +31,11 @@ QString InstanceSocketName() {
   return QString::fromLocal8Bit(folder) + QStringLiteral("/client.sock");
 }
 
-bool AskRunningClientToRaise(const QString& name) {
+bool AskRunningClientToRaise(const QString& name, bool raise) {
   QLocalSocket socket;
   socket.connectToServer(name);
   if (!socket.waitForConnected(kAnswerWaitMs)) return false;
-  socket.write(kRaiseRequest);
+  socket.write(raise ? kRaiseRequest : kPresenceRequest);
   if (!socket.waitForBytesWritten(kAnswerWaitMs)) return false;
   // The first client answers once the request is taken; a socket that accepts but never
   // answers still counts as a running client (it is starting up).
@@ -50,22 +51,24 @@ CSingleInstance::CSingleInstance(std::function<void()> raise, QObject* parent)
     while (QLocalSocket* client = server_.nextPendingConnection()) {
       connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
       connect(client, &QLocalSocket::readyRead, this, [this, client] {
-        if (!client->readAll().startsWith("raise")) return;
+        const QByteArray request = client->readAll();
+        const bool wants_window = request.startsWith("raise");
+        if (!wants_window && !request.startsWith("here")) return;
         client->write("ok\n");
         client->flush();
-        if (raise_) raise_();
+        if (wants_window && raise_) raise_();
       });
     }
   });
 }
 
-CSingleInstance::AcquireResult CSingleInstance::Acquire(const QString& name) {
+CSingleInstance::AcquireResult CSingleInstance::Acquire(const QString& name, bool raise_running) {
   name_ = name;
   if (name.isEmpty()) {
     error_ = QStringLiteral("no private folder for it");
     return kListenFailed;
   }
-  if (AskRunningClientToRaise(name)) return kRaisedRunning;
+  if (AskRunningClientToRaise(name, raise_running)) return kRaisedRunning;
   // Nobody answers: whatever socket file is there was left by a client that ended.
   QLocalServer::removeServer(name);
   if (!server_.listen(name)) {
@@ -82,7 +85,7 @@ void CSingleInstance::Release() {
 
 bool CSingleInstance::Reclaim() {
   if (server_.isListening()) return true;
-  return Acquire(name_) == kAcquired;
+  return Acquire(name_, false) == kAcquired;
 }
 
 }  // namespace quorvex::ui

@@ -26,7 +26,9 @@ class CSingleInstance : public QObject {
     kRaisedRunning,   // another client answered (it has been asked to raise its window)
     kListenFailed,    // nobody answered and this process cannot listen: error() says why
   };
-  AcquireResult Acquire(const QString& name = InstanceSocketName());
+  // With `raise_running` false (a start at login), a running client is only found, its
+  // window left as it is.
+  AcquireResult Acquire(const QString& name = InstanceSocketName(), bool raise_running = true);
   // Stops answering and removes the socket: the next start becomes the client.
   void Release();
   // Listens again after a Release (an exit the user called off); false when another start has
@@ -42,7 +44,8 @@ class CSingleInstance : public QObject {
   QLocalServer server_;
 };
 
-// Asks a running client to raise its window; true when one answered.
-bool AskRunningClientToRaise(const QString& name);
+// Asks a running client to raise its window (or, with `raise` false, only whether one runs);
+// true when one answered.
+bool AskRunningClientToRaise(const QString& name, bool raise = true);
 
 }  // namespace quorvex::ui

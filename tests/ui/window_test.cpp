@@ -129,7 +129,7 @@ class WindowTest : public QObject {
   // A client that begins to end (its teardown holds its event loop, as when the updater starts
   // the new client) gives the socket up: the next start becomes the client instead of asking
   // the ending one to raise and ending with it. An exit called off takes the socket back when
-  // nobody else has.
+  // nobody else has. A start at login leaves the running client's window alone.
   void anEndingClientLetsTheNextStartTakeOver() {
     quorvex::test::TempFolder runtime("ui-ending");
     const QString name = QString::fromStdString(runtime.Path()) + QStringLiteral("quorvex-client.sock");
@@ -144,8 +144,12 @@ class WindowTest : public QObject {
       QVERIFY(!ending.Reclaim());
     }
     QVERIFY(ending.Reclaim());
+    // A start at login only finds the running client; a start by hand raises its window.
+    QCOMPARE(quorvex::ui::CSingleInstance([] {}).Acquire(name, false), quorvex::ui::CSingleInstance::kRaisedRunning);
     QCOMPARE(quorvex::ui::CSingleInstance([] {}).Acquire(name), quorvex::ui::CSingleInstance::kRaisedRunning);
     QTRY_COMPARE(raised, 1);
+    QTest::qWait(50);
+    QCOMPARE(raised, 1);
   }
 
   void missingFontShowsTheBoxOnceAndTheWindowOpens() {
