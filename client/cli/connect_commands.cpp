@@ -126,7 +126,8 @@ void PrintReaction(const ConnectReaction& reaction, int32_t code) {
   std::fflush(stdout);
 }
 
-// `http_port`: the running tunnel's HTTP proxy, 0 without one.
+// `http_port`: the running tunnel's HTTP proxy to point programs at, 0 without one (or in
+// whole-machine mode, which carries every program without a proxy setting).
 std::string DesktopProxyText(CDesktopProxy& desktop, int http_port = 0) {
   if (!desktop.Managed()) {
     std::string text = "not changed (your desktop's proxy settings are not managed by Quorvex)";
@@ -243,7 +244,8 @@ int RunConnectCommand(int argc, char** argv) {
     std::printf("Every program's traffic goes through the tunnel%s%s.\n",
                 arguments.allow_lan ? " (the local network stays direct)" : ", the local network included",
                 record.block_holds ? "; nothing leaves the machine outside it until you disconnect" : "");
-  std::printf("Desktop proxy: %s\n", DesktopProxyText(control.desktop(), record.http_port).c_str());
+  std::printf("Desktop proxy: %s\n",
+              DesktopProxyText(control.desktop(), record.machine_mode ? 0 : record.http_port).c_str());
   std::fflush(stdout);
 
   const bool counters = record.protocol == "ss";
@@ -359,7 +361,8 @@ int RunStatusCommand(int argc, char**) {
     std::printf("traffic:       up %s, down %s\n", Amount(double(record.traffic_up)).c_str(),
                 Amount(double(record.traffic_down)).c_str());
   std::unique_ptr<CDesktopProxy> desktop = CreateDesktopProxy();
-  std::printf("desktop proxy: %s\n", DesktopProxyText(*desktop, live ? record.http_port : 0).c_str());
+  std::printf("desktop proxy: %s\n",
+              DesktopProxyText(*desktop, live && !record.machine_mode ? record.http_port : 0).c_str());
   PrintStartupSettings(context.config_dir());
   return kExitSuccess;
 }

@@ -370,8 +370,9 @@ void CMainWnd::OnConnectResult(std::unique_ptr<TaskResult> result) {
     last_up_ = now.up;
     last_down_ = now.down;
     silent_seconds_ = 0;
-    // Nothing points such a desktop's programs at the tunnel but the user.
-    if (!control_->desktop().Managed())
+    // Nothing points such a desktop's programs at the tunnel but the user (whole-machine mode
+    // carries them without).
+    if (!control_->desktop().Managed() && !control_->machine_tunnel_running())
       ShowOutcomeText(tr("Your desktop's proxy settings are not managed by Quorvex, so they were left as they "
                          "are. Set your programs' proxy to %1, or choose whole-machine mode to carry every program's "
                          "traffic.")
