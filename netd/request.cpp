@@ -39,8 +39,9 @@ bool ParseFlag(std::string_view text, bool* flag) {
   return true;
 }
 
-// A unicast IPv4 address in strict dotted form (no leading zeros, four parts).
-bool ParseAddress(std::string_view text, uint32_t* address) {
+}  // namespace
+
+bool ParseUnicastAddress(std::string_view text, uint32_t* address) {
   if (text.size() > 15) return false;
   std::string copy(text);
   in_addr parsed{};
@@ -50,6 +51,10 @@ bool ParseAddress(std::string_view text, uint32_t* address) {
   *address = parsed.s_addr;
   return true;
 }
+
+namespace {
+
+bool ParseAddress(std::string_view text, uint32_t* address) { return ParseUnicastAddress(text, address); }
 
 bool ParseEndpoint(std::string_view text, uint32_t* address, uint16_t* port) {
   const size_t colon = text.rfind(':');
@@ -122,7 +127,8 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
     return Fail(error, "unknown request");
   }
 
-  bool seenPort = false, seenServer = false, seenLan = false, seenBlock = false, seenTun = false, seenAddr = false;
+  bool seenPort = false, seenServer = false, seenLan = false, seenBlock = false, seenTun = false, seenAddr = false,
+       seenDns = false;
   for (size_t i = 1; i < parts.size(); ++i) {
     const std::string_view field = parts[i];
     const size_t equals = field.find('=');
@@ -153,6 +159,9 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
       if (!IsValidInterfaceName(value))
         return Fail(error, "tun must be an interface name of 1 to 15 letters, digits, '_', '-' or '.'");
       parsed.tunName = std::string(value);
+    } else if (parsed.verb == Verb::Up && key == "dns") {
+      if (!once(&seenDns)) return Fail(error, "a field is given twice");
+      if (!ParseAddress(value, &parsed.dnsAddress)) return Fail(error, "dns must be a unicast IPv4 address");
     } else if (parsed.verb == Verb::Block && key == "allow") {
       if (parsed.allowed.size() == kMaxAllowed) return Fail(error, "too many allow fields");
       Endpoint endpoint;
@@ -174,10 +183,14 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
 
 std::string FormatRequest(const Request& request) {
   switch (request.verb) {
-    case Verb::Up:
-      return "up port=" + std::to_string(request.redirectPort) + " server=" + AddressText(request.serverAddress) + ":" +
-             std::to_string(request.serverPort) + " lan=" + (request.allowLan ? "1" : "0") +
-             " block=" + (request.blockWhenDown ? "1" : "0") + " tun=" + request.tunName;
+    case Verb::Up: {
+      std::string line = "up port=" + std::to_string(request.redirectPort) +
+                         " server=" + AddressText(request.serverAddress) + ":" + std::to_string(request.serverPort) +
+                         " lan=" + (request.allowLan ? "1" : "0") + " block=" + (request.blockWhenDown ? "1" : "0") +
+                         " tun=" + request.tunName;
+      if (request.dnsAddress) line += " dns=" + AddressText(request.dnsAddress);
+      return line;
+    }
     case Verb::Down:
       return "down";
     case Verb::Restore:

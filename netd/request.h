@@ -5,13 +5,18 @@
 // and an interface name of a fixed character set, so nothing from a request can change
 // what a ruleset, a command line or a path means.
 //
-//   up port=P server=A.B.C.D:P [lan=0|1] [block=0|1] [tun=NAME]
+//   up port=P server=A.B.C.D:P [lan=0|1] [block=0|1] [tun=NAME] [dns=A.B.C.D]
 //   block [lan=0|1] [server=A.B.C.D:P] [allow=A.B.C.D:P]...   (at most kMaxAllowed allow=)
 //   down | restore | status | bypass addr=A.B.C.D
 //
 // "block" switches the kill switch on before the mode exists, from the moment the user
 // connects: besides what the kill switch always lets out, only the server (once it is
 // known) and the TCP endpoints of `allow` (the subscription service the connect asks).
+//
+// "dns" names a resolver reached through the tunnel: DNS queries (UDP and TCP port 53) to
+// an address of the local network are sent there instead, since the resolver a home network
+// hands out is mostly the router, which the tunnel server cannot reach and which would
+// otherwise see every query leave beside the tunnel.
 //
 // Answers are one line too: "ok[ key=value...]" or "error TEXT".
 
@@ -55,6 +60,8 @@ struct Request {
   // block: TCP endpoints the connect must still reach (the subscription service).
   std::vector<Endpoint> allowed;
   std::string tunName = kDefaultTunName;
+  // up: the resolver that DNS to the local network is sent to, 0 for none. Network order.
+  uint32_t dnsAddress = 0;
   // bypass: a destination that leaves through the physical network. Network order.
   uint32_t bypassAddress = 0;
 };
@@ -65,6 +72,10 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error);
 
 // The line for `request` (without line feed), as ParseRequest reads it back.
 std::string FormatRequest(const Request& request);
+
+// A unicast IPv4 address in strict dotted form (four parts, no leading zeros): not 0.0.0.0,
+// broadcast or multicast. *address in network order.
+bool ParseUnicastAddress(std::string_view text, uint32_t* address);
 
 // Interface names: 1..15 of [A-Za-z0-9_-.], not "." or "..".
 bool IsValidInterfaceName(std::string_view name);

@@ -20,16 +20,33 @@ std::string LocalNetworkSet(const std::vector<Subnet>& localNetworks) {
 }
 
 // Destinations that never enter the tunnel, as "return" rules of a capture chain.
-std::string LeftOut(const Request& up, const char* protocol) {
+// `localDns` goes between the machine's own addresses (a resolver on this machine is left
+// alone: its upstream queries are what leaves) and the local-network exception.
+std::string LeftOut(const Request& up, const char* protocol, const std::string& localDns) {
   const std::string server = AddressText(up.serverAddress);
   std::string text;
   text += "    oif \"lo\" return\n";
   text += "    ip daddr 127.0.0.0/8 return\n";
   text += "    ip daddr " + server + " " + protocol + " dport " + std::to_string(up.serverPort) + " return\n";
   text += "    fib daddr type { local, broadcast, multicast } return\n";
+  text += localDns;
   if (up.allowLan) text += "    ip daddr @lan4 return\n";
   text += "    ip daddr @bypass4 return\n";
   return text;
+}
+
+// DNS to the local network (mostly the router) is not left direct with the rest of it:
+// marked for the TUN device like any UDP, and given the tunnel's resolver in nat_output.
+std::string LocalDnsUdp(const Request& up) {
+  if (!up.dnsAddress) return "";
+  return "    ip daddr @lan4 udp dport 53 meta mark set " + std::to_string(kUdpMark) + " return\n";
+}
+
+std::string LocalDnsTcp(const Request& up) {
+  if (!up.dnsAddress) return "";
+  // Refused at once rather than left direct: a resolver falls back to TCP only for an
+  // answer too long for UDP.
+  return "    ip daddr @lan4 tcp dport 53 reject with tcp reset\n";
 }
 
 }  // namespace
@@ -41,11 +58,18 @@ std::string ModeRuleset(const Request& up, const std::vector<Subnet>& localNetwo
   text += LocalNetworkSet(localNetworks);
   text += "  set bypass4 { type ipv4_addr; size 4096; }\n";
   // TCP: the kernel keeps the original destination for SO_ORIGINAL_DST.
-  text += "  chain capture_tcp {\n" + LeftOut(up, "tcp") + "    meta l4proto tcp redirect to :" + port + "\n  }\n";
+  text += "  chain capture_tcp {\n" + LeftOut(up, "tcp", LocalDnsTcp(up)) + "    meta l4proto tcp redirect to :" + port +
+          "\n  }\n";
   text += "  chain nat_output {\n    type nat hook output priority -100; policy accept;\n";
-  text += "    meta nfproto ipv4 meta l4proto tcp jump capture_tcp\n  }\n";
+  text += "    meta nfproto ipv4 meta l4proto tcp jump capture_tcp\n";
+  // The marked queries to the local network go to the tunnel's resolver; connection
+  // tracking turns the answers back into ones from the address the program asked.
+  if (up.dnsAddress)
+    text += "    meta nfproto ipv4 meta mark " + std::to_string(kUdpMark) + " ip daddr @lan4 udp dport 53 dnat ip to " +
+            AddressText(up.dnsAddress) + ":53\n";
+  text += "  }\n";
   // UDP: DHCP stays on the wire; the rest is marked and re-routed into the TUN device.
-  text += "  chain capture_udp {\n" + LeftOut(up, "udp") + "    udp dport { 67, 68 } return\n";
+  text += "  chain capture_udp {\n" + LeftOut(up, "udp", LocalDnsUdp(up)) + "    udp dport { 67, 68 } return\n";
   text += "    meta mark set " + std::to_string(kUdpMark) + "\n  }\n";
   text += "  chain route_output {\n    type route hook output priority -150; policy accept;\n";
   text += "    meta nfproto ipv4 meta l4proto udp jump capture_udp\n  }\n";

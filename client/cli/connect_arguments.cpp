@@ -1,6 +1,11 @@
 #include "connect_arguments.h"
 
+#include "control/machine_tunnel.h"
+
 namespace quorvex::cli {
+namespace {
+constexpr char kTunnelDnsOption[] = "--tunnel-dns=";
+}  // namespace
 
 bool ParseConnectArguments(const std::vector<std::string>& args, ConnectArguments* parsed, std::string* error) {
   ConnectArguments read;
@@ -15,6 +20,13 @@ bool ParseConnectArguments(const std::vector<std::string>& args, ConnectArgument
       read.block_when_down = true;
     } else if (arg == "--no-lan") {
       read.allow_lan = false;
+    } else if (arg.rfind(kTunnelDnsOption, 0) == 0) {
+      read.tunnel_dns = arg.substr(sizeof(kTunnelDnsOption) - 1);
+      if (!IsTunnelDnsAddress(read.tunnel_dns)) {
+        *error = "--tunnel-dns needs a unicast IPv4 address such as " + std::string(kDefaultTunnelDns) + ", not \"" +
+                 read.tunnel_dns + "\"";
+        return false;
+      }
     } else if (!arg.empty() && arg[0] != '-' && read.server_id.empty()) {
       read.server_id = arg;
     } else {
@@ -28,8 +40,8 @@ bool ParseConnectArguments(const std::vector<std::string>& args, ConnectArgument
     *error = "--whole-machine leaves the desktop proxy alone; it cannot be combined with --pac or --global";
     return false;
   }
-  if (!read.whole_machine && (read.block_when_down || !read.allow_lan)) {
-    *error = "--block-when-down and --no-lan need --whole-machine";
+  if (!read.whole_machine && (read.block_when_down || !read.allow_lan || !read.tunnel_dns.empty())) {
+    *error = "--block-when-down, --no-lan and --tunnel-dns need --whole-machine";
     return false;
   }
   *parsed = read;

@@ -1,6 +1,7 @@
 #pragma once
 // The options of quorvex-cli connect:
-//   connect [SERVERID|vip|free] [--pac|--global] [--whole-machine [--block-when-down] [--no-lan]]
+//   connect [SERVERID|vip|free] [--pac|--global]
+//           [--whole-machine [--block-when-down] [--no-lan] [--tunnel-dns=A.B.C.D]]
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct ConnectArguments {
   bool whole_machine = false;
   bool block_when_down = false;
   bool allow_lan = true;
+  std::string tunnel_dns;  // empty: the TunnelDns setting of local.cfg, else the mode's default
 };
 
 // False with *error (the text for the user) on an unknown or misplaced option.

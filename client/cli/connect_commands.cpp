@@ -28,6 +28,7 @@
 #include "control/tunnel_record.h"
 #include "control/update_check.h"
 #include "control/vmess_core.h"
+#include "service/local_settings.h"
 #include "startup_commands.h"
 
 namespace quorvex::cli {
@@ -212,7 +213,11 @@ int RunConnectCommand(int argc, char** argv) {
   control.SetConnectUrl(context.config().connectURL);
   control.SetGlobalMode(arguments.global);
   control.SetMachineMode(arguments.whole_machine,
-                         MachineTunnelOptions{arguments.allow_lan, arguments.block_when_down});
+                         MachineTunnelOptions{arguments.allow_lan, arguments.block_when_down,
+                                              arguments.tunnel_dns.empty()
+                                                  ? ReadProfileValue(context.config_dir() + kLocalSettingsName,
+                                                                     kConfigSection, kTunnelDnsKey)
+                                                  : arguments.tunnel_dns});
 
   std::printf("Connecting to %s...\n", server_id.c_str());
   std::fflush(stdout);

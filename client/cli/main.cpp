@@ -23,11 +23,13 @@ const CliCommand kCommands[] = {
     {"servers", "servers [EMAIL] [--password-file F]   (signs in, prints the server tree)", RunServersCommand},
     {"config", "config                                (the remote configuration in use)", RunConfigCommand},
     {"connect",
-     "connect [SERVERID|vip|free] [--pac|--global | --whole-machine [--block-when-down] [--no-lan]]\n"
+     "connect [SERVERID|vip|free] [--pac|--global | --whole-machine [--block-when-down] [--no-lan]\n"
+     "        [--tunnel-dns=A.B.C.D]]\n"
      "       (signs in with the saved account, switches the tunnel and the desktop proxy on until Ctrl-C;\n"
      "        --whole-machine: every program's traffic through the tunnel via quorvex-netd, desktop proxy\n"
      "        left alone; --block-when-down: nothing leaves outside the tunnel until you disconnect;\n"
-     "        --no-lan: the local network through the tunnel too)",
+     "        --no-lan: the local network through the tunnel too; --tunnel-dns: the resolver, reached\n"
+     "        through the tunnel, that DNS to the local network goes to, default 1.1.1.1 or TunnelDns)",
      quorvex::cli::RunConnectCommand},
     {"disconnect", "disconnect                            (switches off the tunnel of the client that holds it)",
      quorvex::cli::RunDisconnectCommand},

@@ -59,6 +59,11 @@ CRouteMgr& ProcessRouteRecord() {
 
 }  // namespace
 
+bool IsTunnelDnsAddress(const std::string& text) {
+  uint32_t address = 0;
+  return netd::ParseUnicastAddress(text, &address);
+}
+
 CMachineTunnel::CMachineTunnel() : routes_(&ProcessRouteRecord()) {}
 
 CMachineTunnel::~CMachineTunnel() { Stop(); }
@@ -117,6 +122,9 @@ std::string CMachineTunnel::Start(const std::string& server_ipv4, uint16_t serve
   up.serverPort = server_port;
   up.allowLan = options.allow_lan;
   up.blockWhenDown = options.block_when_down;
+  const std::string dns = options.tunnel_dns.empty() ? kDefaultTunnelDns : options.tunnel_dns;
+  if (!netd::ParseUnicastAddress(dns, &up.dnsAddress))
+    return "Whole-machine mode needs the tunnel's DNS resolver as a unicast IPv4 address; \"" + dns + "\" is none.";
 
   std::string error, answer;
   // The listener comes first: the helper redirects to its port from the moment it answers.

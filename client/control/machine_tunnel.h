@@ -29,7 +29,15 @@ namespace quorvex {
 struct MachineTunnelOptions {
   bool allow_lan = true;         // the subnets of the machine's own interfaces stay direct
   bool block_when_down = false;  // kill switch: nothing but the server leaves while down
+  // The resolver, reached through the tunnel, that DNS to the local network is sent to (the
+  // router a home network names as resolver cannot be reached from the server, and asked
+  // directly it would see every query beside the tunnel). Empty: kDefaultTunnelDns.
+  std::string tunnel_dns;
 };
+
+inline constexpr char kDefaultTunnelDns[] = "1.1.1.1";
+// Whether `text` names a resolver the mode can send DNS to: a unicast IPv4 address.
+bool IsTunnelDnsAddress(const std::string& text);
 
 inline constexpr char kMachineModeVmessText[] =
     "Whole-machine mode needs a Shadowsocks server: UDP and DNS are carried through the Shadowsocks engine's UDP "

@@ -15,6 +15,9 @@ inline constexpr char kMachineModeKey[] = "WholeMachine";
 // Whole-machine mode's kill switch (default off) and its local-network exception (default on).
 inline constexpr char kBlockWhenDownKey[] = "BlockWhenDown";
 inline constexpr char kAllowLanKey[] = "KeepLocalNetwork";
+// Whole-machine mode's resolver through the tunnel for DNS to the local network, an IPv4
+// address (missing: the mode's default).
+inline constexpr char kTunnelDnsKey[] = "TunnelDns";
 // The user's choice to start at login; the autostart entry is written or removed with it.
 inline constexpr char kStartAtLoginKey[] = "StartAtLogin";
 // Connect the last server when the window client starts (default off).

@@ -22,6 +22,7 @@
 #include "ping_mask.h"
 #include "service/password_store.h"
 #include "service/remote_config.h"
+#include "service/local_settings.h"
 #include "service/session.h"
 #include "window_messages.h"
 
@@ -165,7 +166,10 @@ class CMainWnd : public QWidget {
   void ChooseStartAtLogin(bool on);
   void ChooseConnectAtStart(bool on);
   // The whole-machine options handed to the connection control with the mode.
-  MachineTunnelOptions machine_options() const { return {allow_lan_, block_when_down_}; }
+  MachineTunnelOptions machine_options() const {
+    return {allow_lan_, block_when_down_,
+            ReadProfileValue(config_dir_ + kLocalSettingsName, kConfigSection, kTunnelDnsKey)};
+  }
   bool connect_at_start() const { return connect_at_start_; }
   // True from the start until the network is up (or the wait ends) when connecting at start.
   bool waiting_for_network() const { return network_wait_.isActive(); }

@@ -65,6 +65,35 @@ TEST(ConnectArguments, ModesAndTheirOptions) {
   }
 }
 
+TEST(ConnectArguments, TunnelDnsIsAUnicastIpv4AddressOfTheMode) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::string tunnel_dns;
+  } cases[] = {
+      {{"--whole-machine"}, true, ""},
+      {{"--whole-machine", "--tunnel-dns=9.9.9.9"}, true, "9.9.9.9"},
+      {{"--tunnel-dns=192.0.2.53", "--whole-machine", "--no-lan"}, true, "192.0.2.53"},
+      {{"--whole-machine", "--tunnel-dns=0.0.0.0"}, false, ""},
+      {{"--whole-machine", "--tunnel-dns=224.0.0.251"}, false, ""},
+      {{"--whole-machine", "--tunnel-dns=dns.example"}, false, ""},
+      {{"--whole-machine", "--tunnel-dns="}, false, ""},
+      {{"--whole-machine", "--tunnel-dns=9.9.9.9:53"}, false, ""},
+      // Only the mode sends DNS anywhere.
+      {{"--global", "--tunnel-dns=9.9.9.9"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    cli::ConnectArguments parsed;
+    std::string error;
+    ASSERT_EQ(cli::ParseConnectArguments(c.args, &parsed, &error), c.ok) << error;
+    if (c.ok)
+      EXPECT_EQ(parsed.tunnel_dns, c.tunnel_dns);
+    else
+      EXPECT_NE(error.find("--tunnel-dns"), std::string::npos) << error;
+  }
+}
+
 TEST(MachineTunnel, ServerAddressIsResolvedToAnIpv4Literal) {
   std::string literal;
   EXPECT_TRUE(ResolveServerIpv4("127.0.0.5", &literal));
@@ -157,7 +186,7 @@ TEST(MachineTunnel, MissingOrRefusingHelperLeavesNothingRunning) {
   {
     FakeHelper helper(socket_path, "error whole-machine mode is in use by another client");
     ASSERT_TRUE(helper.ok());
-    failure = tunnel.Start("192.0.2.7", 8388, 1080, MachineTunnelOptions{false, true});
+    failure = tunnel.Start("192.0.2.7", 8388, 1080, MachineTunnelOptions{false, true, ""});
     EXPECT_EQ(failure, "Whole-machine mode could not be switched on: quorvex-netd: whole-machine mode is in use by "
                        "another client");
     EXPECT_FALSE(tunnel.running());
@@ -171,6 +200,7 @@ TEST(MachineTunnel, MissingOrRefusingHelperLeavesNothingRunning) {
     EXPECT_NE(lines[0].find(" server=192.0.2.7:8388"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" lan=0"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" block=1"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(std::string(" dns=") + kDefaultTunnelDns), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "restore");
   }
   unlink(socket_path.c_str());
@@ -180,6 +210,20 @@ TEST(MachineTunnel, MissingOrRefusingHelperLeavesNothingRunning) {
     EXPECT_EQ(GiveMachineNetworkBack(&error), NetworkBackResult::kGivenBack);
   }
   EXPECT_NE(tunnel.Start("server.example", 8388, 1080, {}).find("IPv4 address"), std::string::npos);
+  unlink(socket_path.c_str());
+  {
+    // The resolver of the settings goes to the helper as it stands; a bad one is refused
+    // before the helper is asked anything.
+    FakeHelper helper(socket_path, "error refused for the test");
+    ASSERT_TRUE(helper.ok());
+    tunnel.Start("192.0.2.7", 8388, 1080, MachineTunnelOptions{true, false, "192.0.2.53"});
+    failure = tunnel.Start("192.0.2.7", 8388, 1080, MachineTunnelOptions{true, false, "router.lan"});
+    EXPECT_NE(failure.find("DNS resolver as a unicast IPv4 address; \"router.lan\""), std::string::npos) << failure;
+    const std::vector<std::string> lines = helper.Requests();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find(" dns=192.0.2.53"), std::string::npos) << lines[0];
+    for (const std::string& line : lines) EXPECT_EQ(line.find("router.lan"), std::string::npos) << line;
+  }
 }
 
 TEST(MachineTunnel, ServiceEndpointsAreTheHostsIpv4AddressesOnTheUrlsPort) {
@@ -220,7 +264,7 @@ TEST(MachineTunnel, KillSwitchFromTheConnectHoldsUntilTheUserDisconnects) {
   test::TempFolder folder("netd");
   const std::string socket_path = folder.Path() + "netd.sock";
   test::ScopedEnv where("QUORVEX_NETD_SOCKET", socket_path);
-  const MachineTunnelOptions blocking{true, true};
+  const MachineTunnelOptions blocking{true, true, ""};
   {
     FakeHelper helper(socket_path, "ok block=1", {{"up", "error the TUN device could not be made"}});
     ASSERT_TRUE(helper.ok());
@@ -246,7 +290,7 @@ TEST(MachineTunnel, KillSwitchFromTheConnectHoldsUntilTheUserDisconnects) {
     FakeHelper helper(socket_path, "ok block=1");
     ASSERT_TRUE(helper.ok());
     CMachineTunnel tunnel;
-    EXPECT_EQ(tunnel.Block({}, "", 0, MachineTunnelOptions{false, true}), "");
+    EXPECT_EQ(tunnel.Block({}, "", 0, MachineTunnelOptions{false, true, ""}), "");
     tunnel.Stop();
     EXPECT_FALSE(tunnel.block_holds());
     EXPECT_EQ(helper.Lines(), (std::vector<std::string>{"1: block lan=0", "1: restore"}));
@@ -276,7 +320,7 @@ TEST(MachineTunnel, ConnectionControlBlocksBeforeTheServiceAndKeepsTheBlockOfAFa
       },
       std::make_unique<test::FakeDesktopProxy>(), "test");
   control.SetAccount("someone@example.com", "secret");
-  control.SetMachineMode(true, MachineTunnelOptions{true, true});
+  control.SetMachineMode(true, MachineTunnelOptions{true, true, ""});
 
   // No helper: the service is not asked at all.
   uint16_t listening_port = 0;

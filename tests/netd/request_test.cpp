@@ -48,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"ShellText", kGood + " tun=a;reboot", "character that is not allowed"},
         BadRequest{"RuleText", kGood + " tun=a}", "character that is not allowed"},
         BadRequest{"Quote", kGood + " tun=a\"", "character that is not allowed"},
+        BadRequest{"DnsAny", kGood + " dns=0.0.0.0", "dns must be a unicast IPv4 address"},
+        BadRequest{"DnsMulticast", kGood + " dns=224.0.0.251", "dns must be"},
+        BadRequest{"DnsBroadcast", kGood + " dns=255.255.255.255", "dns must be"},
+        BadRequest{"DnsName", kGood + " dns=resolver.example", "dns must be"},
+        BadRequest{"DnsWithPort", kGood + " dns=9.9.9.9:53", "dns must be"},
+        BadRequest{"DnsTwice", kGood + " dns=9.9.9.9 dns=1.1.1.1", "given twice"},
+        BadRequest{"BlockWithDns", "block dns=9.9.9.9", "unknown field"},
         BadRequest{"FlagNotBinary", kGood + " block=yes", "block must be 0 or 1"},
         BadRequest{"FieldTwice", kGood + " lan=1 lan=0", "given twice"},
         BadRequest{"UnknownField", kGood + " path=x", "unknown field"},
@@ -73,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Request, UpWithEveryFieldReadsBackFromItsFormattedLine) {
   netd::Request request;
   std::string error;
-  ASSERT_TRUE(netd::ParseRequest("up port=4000 server=203.0.113.7:8388 lan=0 block=1 tun=qv-test.1", &request, &error))
+  ASSERT_TRUE(netd::ParseRequest("up port=4000 server=203.0.113.7:8388 lan=0 block=1 tun=qv-test.1 dns=9.9.9.9",
+                                  &request, &error))
       << error;
   EXPECT_EQ(request.verb, netd::Verb::Up);
   EXPECT_EQ(request.redirectPort, 4000);
@@ -82,6 +90,7 @@ TEST(Request, UpWithEveryFieldReadsBackFromItsFormattedLine) {
   EXPECT_FALSE(request.allowLan);
   EXPECT_TRUE(request.blockWhenDown);
   EXPECT_EQ(request.tunName, "qv-test.1");
+  EXPECT_EQ(netd::AddressText(request.dnsAddress), "9.9.9.9");
 
   netd::Request again;
   ASSERT_TRUE(netd::ParseRequest(netd::FormatRequest(request), &again, &error)) << error;
@@ -95,6 +104,8 @@ TEST(Request, UpDefaultsLeaveTheLocalNetworkOutAndNoBlock) {
   EXPECT_TRUE(request.allowLan);
   EXPECT_FALSE(request.blockWhenDown);
   EXPECT_EQ(request.tunName, netd::kDefaultTunName);
+  EXPECT_EQ(request.dnsAddress, 0u);
+  EXPECT_EQ(netd::FormatRequest(request).find("dns="), std::string::npos);
 }
 
 TEST(Request, BlockWithEveryFieldReadsBackFromItsFormattedLine) {
