@@ -6,6 +6,10 @@
 # - connected, plain curl and a UDP round trip go by way of ss-server; status names the
 #   mode and the traffic; the desktop proxy is left exactly as the user had it; a
 #   destination of hundreds of UDP flows (suspicious to the engine) leaves directly;
+# - DNS to the router's resolver (a local-network address), from a program and from a
+#   caching resolver on the machine's loopback, is answered by the tunnel's resolver
+#   (--tunnel-dns, the internet's DNS server) by way of ss-server, as from the address asked;
+#   nothing arrives at the router's resolver;
 # - a disconnect (SIGTERM) gives the network back: ip link/rule/route and nft read as before;
 # - with --block-when-down, kill -9 of the client leaves nothing getting out until
 #   quorvex-cli restore-proxy, which gives the network back;
@@ -42,6 +46,14 @@ client_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" XDG_CONF
   QUORVEX_HTTP_PROXY_PORT=18810 QUORVEX_NETD_SOCKET="$work/netd.sock")
 cli=("${asuser[@]}" "${client_env[@]}" "$app/quorvex-cli")
 
+# A caching resolver on the machine's loopback (as systemd-resolved) whose upstream is the
+# router's resolver.
+"${inm[@]}" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts --user=root \
+  --bind-interfaces --listen-address=127.0.0.1 --server=10.200.1.1 --cache-size=0 --log-queries \
+  --log-facility="$work/cache-dns.log" --pid-file= &
+pids+=($!)
+wait_for "$work/cache-dns.log" "started" || fail "the machine's caching resolver did not start"
+
 snapshot before
 start_helper
 printf 'demo-premium-1\n' >"$work/password"
@@ -65,8 +77,15 @@ connect() {  # connect [OPTION...]: quorvex-cli connect 101 in the background, u
   grep -q "^connected" "$log" || { fail "quorvex-cli connect $* did not connect"; cat "$log"; }
 }
 
-connect --whole-machine
+connect --whole-machine --tunnel-dns=10.200.9.10
 grep -q "Whole-machine mode (every program)" "$log" || fail "connect does not name the mode"
+# DNS to the router would leave beside the tunnel; the tunnel's resolver answers it instead.
+seen=$(dns_query lan-dns-udp 10.200.1.1)
+[ "$seen" = "10.200.2.2" ] || fail "a UDP query to the router's resolver was not answered through the tunnel (saw '$seen')"
+seen=$(dns_query lan-dns-cached 127.0.0.1)
+[ "$seen" = "10.200.2.2" ] || fail "a caching resolver's query to the router was not answered through the tunnel (saw '$seen')"
+dns_query lan-dns-tcp 10.200.1.1 tcp >/dev/null
+grep -q "lan-dns" "$work/lan-dns.log" && fail "a query reached the router's resolver in whole-machine mode"
 seen=$(fetch cli-through-tunnel)
 [ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"
 seen=$(udp_round_trip cli-udp-through-tunnel)
@@ -180,7 +199,7 @@ same_as_before after-server-stopped "after the disconnect with ss-server stopped
 if [ "$failures" -gt 0 ]; then
   echo "--- connect logs"; cat "$work"/connect.*.log; echo "--- helper logs"; cat "$work"/netd.*.log
   echo "--- web log"; cat "$work/web.log"; echo "--- TLS web log"; cat "$work/https.log"
-  echo "--- DNS log"; cat "$work/dns.log"
+  echo "--- DNS log"; cat "$work/dns.log"; echo "--- router's DNS log"; cat "$work/lan-dns.log"
   exit 1
 fi
 echo "quorvex-cli whole-machine mode: all checks passed"

@@ -3,7 +3,9 @@
 # default route into "internet" (I), which holds a web server on 10.200.9.9:8080 (log
 # "$work/web.log") and with TLS on 10.200.9.9:8443 ("$work/https.log"), a UDP echo service on
 # 10.200.9.9:53 ("$work/udp.log") and a DNS server (dnsmasq) on 10.200.9.10:53 answering
-# every name under probe.test ("$work/dns.log"); "server" (S)
+# every name under probe.test ("$work/dns.log"); the router (10.200.1.1, I's address on the
+# machine's local network) is the local network's resolver: a dnsmasq answering every name
+# under probe.test with 10.200.1.53 ("$work/lan-dns.log"); "server" (S)
 # runs Debian's ss-server on 10.200.2.2:8388 (aes-256-cfb, "wm-secret"), reached from the
 # machine through "internet" too, so the web server's log shows whether a request came
 # from the machine (10.200.1.2) or by way of ss-server (10.200.2.2).
@@ -88,6 +90,11 @@ ip netns exec "$I" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resol
   --bind-interfaces --listen-address=10.200.9.10 --address=/probe.test/10.200.9.9 --log-queries \
   --log-facility="$work/dns.log" --pid-file= &
 pids+=($!)
+# The router's resolver, as a home network hands it out: a local-network address.
+ip netns exec "$I" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts --user=root \
+  --bind-interfaces --listen-address=10.200.1.1 --address=/probe.test/10.200.1.53 --log-queries \
+  --log-facility="$work/lan-dns.log" --pid-file= &
+pids+=($!)
 printf '{"server":"10.200.2.2","server_port":8388,"password":"wm-secret","method":"aes-256-cfb","timeout":60}' >"$work/ss.json"
 ip netns exec "$S" ss-server -c "$work/ss.json" -u >/dev/null 2>&1 &
 ssserver=$!
@@ -95,6 +102,7 @@ pids+=($ssserver)
 wait_for "$work/web.log" "Serving HTTP" || fail "the web server did not start"
 wait_for "$work/https.log" "Serving HTTPS" || fail "the TLS web server did not start"
 wait_for "$work/dns.log" "started" || fail "the DNS server did not start"
+wait_for "$work/lan-dns.log" "started" || fail "the router's DNS server did not start"
 # New TCP connections arriving at ss-server, counted by the server namespace's firewall.
 ip netns exec "$S" nft -f - <<'NFT'
 table inet count {
@@ -127,17 +135,31 @@ fetch_https() {  # fetch_https MARKER: as fetch, over TLS on port 8443
   sleep 0.1
   grep "GET /$1 " "$work/https.log" | awk '{print $1}' | head -1
 }
-dns_query() {  # dns_query MARKER: an A query for MARKER.probe.test to 10.200.9.10; once answered, the address dnsmasq saw
+dns_query() {  # dns_query MARKER [SERVER [tcp]]: an A query for MARKER.probe.test to SERVER (10.200.9.10)
+  # over UDP (or TCP); once the internet's DNS server answered it, the address that server saw
   "${inm[@]}" python3 -c 'import socket, struct, sys
 name = b"".join(bytes([len(p)]) + p.encode() for p in (sys.argv[1] + ".probe.test").split(".")) + b"\0"
 query = struct.pack(">HHHHHH", 0x7175, 0x0100, 1, 0, 0, 0) + name + struct.pack(">HH", 1, 1)
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(3)
+tcp = sys.argv[3] == "tcp"
+s = socket.socket(socket.AF_INET, socket.SOCK_STREAM if tcp else socket.SOCK_DGRAM); s.settimeout(3)
 try:
-    s.sendto(query, ("10.200.9.10", 53))
-    answer = s.recv(512)
+    if tcp:
+        s.connect((sys.argv[2], 53)); s.sendall(struct.pack(">H", len(query)) + query)
+        answer = b""
+        while len(answer) < 2 or len(answer) < 2 + struct.unpack(">H", answer[:2])[0]:
+            more = s.recv(512)
+            if not more: break
+            answer += more
+        answer = answer[2:]
+    else:
+        s.sendto(query, (sys.argv[2], 53))
+        answer, peer = s.recvfrom(512)
+        if peer != (sys.argv[2], 53): sys.exit(1)
 except OSError:
     sys.exit(1)
-sys.exit(0 if answer[:2] == query[:2] and answer.endswith(socket.inet_aton("10.200.9.9")) else 1)' "$1" || return
+# The answer comes as from the address asked; only the internet'"'"'s server names 10.200.9.9.
+sys.exit(0 if answer[:2] == query[:2] and answer.endswith(socket.inet_aton("10.200.9.9")) else 1)' \
+    "$1" "${2:-10.200.9.10}" "${3:-udp}" || return
   grep "query\[A\] $1.probe.test from" "$work/dns.log" | awk '{print $NF}' | head -1
 }
 server_connections() {  # how many TCP connections have arrived at ss-server so far
