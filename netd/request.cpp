@@ -128,7 +128,7 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
   }
 
   bool seenPort = false, seenServer = false, seenLan = false, seenBlock = false, seenTun = false, seenAddr = false,
-       seenDns = false;
+       seenDns = false, seenDnsPort = false;
   for (size_t i = 1; i < parts.size(); ++i) {
     const std::string_view field = parts[i];
     const size_t equals = field.find('=');
@@ -162,6 +162,9 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
     } else if (parsed.verb == Verb::Up && key == "dns") {
       if (!once(&seenDns)) return Fail(error, "a field is given twice");
       if (!ParseAddress(value, &parsed.dnsAddress)) return Fail(error, "dns must be a unicast IPv4 address");
+    } else if (parsed.verb == Verb::Up && key == "dnsport") {
+      if (!once(&seenDnsPort)) return Fail(error, "a field is given twice");
+      if (!ParsePort(value, &parsed.dnsRedirectPort)) return Fail(error, "dnsport must be a number from 1 to 65535");
     } else if (parsed.verb == Verb::Block && key == "allow") {
       if (parsed.allowed.size() == kMaxAllowed) return Fail(error, "too many allow fields");
       Endpoint endpoint;
@@ -176,6 +179,7 @@ bool ParseRequest(std::string_view line, Request* request, std::string* error) {
     }
   }
   if (parsed.verb == Verb::Up && (!seenPort || !seenServer)) return Fail(error, "up needs port and server");
+  if (seenDnsPort && !seenDns) return Fail(error, "dnsport needs dns");
   if (parsed.verb == Verb::Bypass && !seenAddr) return Fail(error, "bypass needs addr");
   *request = parsed;
   return true;
@@ -189,6 +193,7 @@ std::string FormatRequest(const Request& request) {
                          " lan=" + (request.allowLan ? "1" : "0") + " block=" + (request.blockWhenDown ? "1" : "0") +
                          " tun=" + request.tunName;
       if (request.dnsAddress) line += " dns=" + AddressText(request.dnsAddress);
+      if (request.dnsAddress && request.dnsRedirectPort) line += " dnsport=" + std::to_string(request.dnsRedirectPort);
       return line;
     }
     case Verb::Down:

@@ -5,7 +5,7 @@
 // and an interface name of a fixed character set, so nothing from a request can change
 // what a ruleset, a command line or a path means.
 //
-//   up port=P server=A.B.C.D:P [lan=0|1] [block=0|1] [tun=NAME] [dns=A.B.C.D]
+//   up port=P server=A.B.C.D:P [lan=0|1] [block=0|1] [tun=NAME] [dns=A.B.C.D [dnsport=P]]
 //   block [lan=0|1] [server=A.B.C.D:P] [allow=A.B.C.D:P]...   (at most kMaxAllowed allow=)
 //   down | restore | status | bypass addr=A.B.C.D
 //
@@ -16,7 +16,8 @@
 // "dns" names a resolver reached through the tunnel: DNS queries (UDP and TCP port 53) to
 // an address of the local network are sent there instead, since the resolver a home network
 // hands out is mostly the router, which the tunnel server cannot reach and which would
-// otherwise see every query leave beside the tunnel.
+// otherwise see every query leave beside the tunnel. UDP is given that address; TCP goes to
+// the user's listener on "dnsport", which relays it there (reset at once without one).
 //
 // Answers are one line too: "ok[ key=value...]" or "error TEXT".
 
@@ -62,6 +63,9 @@ struct Request {
   std::string tunName = kDefaultTunName;
   // up: the resolver that DNS to the local network is sent to, 0 for none. Network order.
   uint32_t dnsAddress = 0;
+  // up: where DNS over TCP to the local network is redirected (a listener of the user's
+  // that relays it to dnsAddress), 0 for none.
+  uint16_t dnsRedirectPort = 0;
   // bypass: a destination that leaves through the physical network. Network order.
   uint32_t bypassAddress = 0;
 };

@@ -42,10 +42,12 @@ std::string LocalDnsUdp(const Request& up) {
   return "    ip daddr @lan4 udp dport 53 meta mark set " + std::to_string(kUdpMark) + " return\n";
 }
 
+// Over TCP, to the user's listener that relays it to the same resolver; without one,
+// refused at once rather than left direct.
 std::string LocalDnsTcp(const Request& up) {
   if (!up.dnsAddress) return "";
-  // Refused at once rather than left direct: a resolver falls back to TCP only for an
-  // answer too long for UDP.
+  if (up.dnsRedirectPort)
+    return "    ip daddr @lan4 tcp dport 53 redirect to :" + std::to_string(up.dnsRedirectPort) + "\n";
   return "    ip daddr @lan4 tcp dport 53 reject with tcp reset\n";
 }
 

@@ -70,6 +70,8 @@ CMachineTunnel::~CMachineTunnel() { Stop(); }
 
 namespace {
 
+constexpr uint16_t kDnsPort = 53;
+
 bool ParseIpv4(const std::string& text, uint32_t* address) {
   in_addr parsed{};
   if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
@@ -132,6 +134,11 @@ std::string CMachineTunnel::Start(const std::string& server_ipv4, uint16_t serve
   if (!listener->Start(socks_port, 0, &error))
     return "Whole-machine mode could not listen for the machine's connections: " + error;
   up.redirectPort = listener->Port();
+  auto dns_listener = std::make_unique<netd::RedirectListener>();
+  dns_listener->RelayAllTo(up.dnsAddress, kDnsPort);
+  if (!dns_listener->Start(socks_port, 0, &error))
+    return "Whole-machine mode could not listen for the machine's connections: " + error;
+  up.dnsRedirectPort = dns_listener->Port();
   std::string failure = Connect();
   if (!failure.empty()) return failure;
   // On a failure the connection closes: the helper takes down a mode it set up for it, and
@@ -146,6 +153,7 @@ std::string CMachineTunnel::Start(const std::string& server_ipv4, uint16_t serve
     return "Whole-machine mode could not carry UDP through the engine: " + error;
   }
   listener_ = std::move(listener);
+  dns_listener_ = std::move(dns_listener);
   udp_ = std::move(udp);
   up_ = true;
   block_holds_ = options.block_when_down;
@@ -211,8 +219,10 @@ void CMachineTunnel::Abandon() {
 void CMachineTunnel::StopRelays() {
   if (udp_) udp_->Stop();
   if (listener_) listener_->Stop();
+  if (dns_listener_) dns_listener_->Stop();
   udp_.reset();
   listener_.reset();
+  dns_listener_.reset();
   up_ = false;
 }
 

@@ -99,6 +99,7 @@ class CMachineTunnel {
 
   std::unique_ptr<netd::NetdClient> helper_;
   std::unique_ptr<netd::RedirectListener> listener_;
+  std::unique_ptr<netd::RedirectListener> dns_listener_;  // DNS over TCP to the local network
   std::unique_ptr<netd::TunUdpForwarder> udp_;
   bool up_ = false;
   bool block_holds_ = false;

@@ -127,6 +127,10 @@ void RedirectListener::Relay(int client) {
   if (getsockopt(client, SOL_IP, SO_ORIGINAL_DST, &destination, &length) != 0) return;
   // A connection made to the listener itself was not redirected: relaying it would loop.
   if (destination.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && ntohs(destination.sin_port) == port_) return;
+  if (fixedAddress_ != 0) {
+    destination.sin_addr.s_addr = fixedAddress_;
+    destination.sin_port = htons(fixedPort_);
+  }
   const int server = ConnectLoopback(socksPort_);
   if (server < 0) return;
   Track(server);

@@ -19,6 +19,13 @@ class RedirectListener {
   // Listens on 127.0.0.1 (port 0: any free port) and relays to the SOCKS service on
   // 127.0.0.1:socksPort. False with *error when the port cannot be had.
   bool Start(uint16_t socksPort, uint16_t port, std::string* error);
+  // Before Start: every connection is relayed to `address`:`port` (network order address)
+  // instead of where it was going. The helper redirects DNS over TCP to the local network
+  // here, for the resolver reached through the tunnel.
+  void RelayAllTo(uint32_t address, uint16_t port) {
+    fixedAddress_ = address;
+    fixedPort_ = port;
+  }
   uint16_t Port() const { return port_; }
   // Stops accepting and ends every relayed connection; returns once no relay runs, so the
   // listener may be destroyed (or started again) right after.
@@ -39,6 +46,8 @@ class RedirectListener {
   int listen_ = -1;
   uint16_t port_ = 0;
   uint16_t socksPort_ = 0;
+  uint32_t fixedAddress_ = 0;  // network order; 0: the original destination
+  uint16_t fixedPort_ = 0;
   std::atomic<bool> stop_{false};
   std::mutex relaysLock_;
   std::condition_variable relaysDone_;

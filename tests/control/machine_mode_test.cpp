@@ -221,7 +221,7 @@ TEST(MachineTunnel, MissingOrRefusingHelperLeavesNothingRunning) {
     EXPECT_NE(failure.find("DNS resolver as a unicast IPv4 address; \"router.lan\""), std::string::npos) << failure;
     const std::vector<std::string> lines = helper.Requests();
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines[0].find(" dns=192.0.2.53"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" dns=192.0.2.53 dnsport="), std::string::npos) << lines[0];
     for (const std::string& line : lines) EXPECT_EQ(line.find("router.lan"), std::string::npos) << line;
   }
 }

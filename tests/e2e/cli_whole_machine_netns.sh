@@ -7,7 +7,7 @@
 #   mode and the traffic; the desktop proxy is left exactly as the user had it; a
 #   destination of hundreds of UDP flows (suspicious to the engine) leaves directly;
 # - DNS to the router's resolver (a local-network address), from a program and from a
-#   caching resolver on the machine's loopback, is answered by the tunnel's resolver
+#   caching resolver on the machine's loopback, over UDP and TCP, is answered by the tunnel's resolver
 #   (--tunnel-dns, the internet's DNS server) by way of ss-server, as from the address asked;
 #   nothing arrives at the router's resolver;
 # - a disconnect (SIGTERM) gives the network back: ip link/rule/route and nft read as before;
@@ -84,7 +84,8 @@ seen=$(dns_query lan-dns-udp 10.200.1.1)
 [ "$seen" = "10.200.2.2" ] || fail "a UDP query to the router's resolver was not answered through the tunnel (saw '$seen')"
 seen=$(dns_query lan-dns-cached 127.0.0.1)
 [ "$seen" = "10.200.2.2" ] || fail "a caching resolver's query to the router was not answered through the tunnel (saw '$seen')"
-dns_query lan-dns-tcp 10.200.1.1 tcp >/dev/null
+seen=$(dns_query lan-dns-tcp 10.200.1.1 tcp)
+[ "$seen" = "10.200.2.2" ] || fail "a TCP query to the router's resolver was not answered through the tunnel (saw '$seen')"
 grep -q "lan-dns" "$work/lan-dns.log" && fail "a query reached the router's resolver in whole-machine mode"
 seen=$(fetch cli-through-tunnel)
 [ "$seen" = "10.200.2.2" ] || fail "curl without proxy did not go by way of ss-server (web server saw '$seen')"

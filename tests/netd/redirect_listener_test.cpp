@@ -178,6 +178,21 @@ TEST_F(RedirectListenerInNamespace, DISABLED_ARedirectedConnectionIsRelayedToIts
   listener.Stop();
 }
 
+// DNS over TCP to the local network arrives redirected to a listener that relays every
+// connection to the tunnel's resolver, whatever it was going to.
+TEST_F(RedirectListenerInNamespace, DISABLED_AListenerWithAFixedDestinationRelaysThereInstead) {
+  RecordingSocks socks(false);
+  uint32_t resolver = 0;
+  ASSERT_EQ(inet_pton(AF_INET, "192.0.2.53", &resolver), 1);
+  listener.RelayAllTo(resolver, 53);
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
+  const int fd = RelayedConnection("ping");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(socks.Destination(), "192.0.2.53:53");
+  close(fd);
+  listener.Stop();
+}
+
 // Connections held open at the same time each need a relay of their own, more of them than
 // the listener keeps waiting between connections; and a stopped listener starts again.
 TEST_F(RedirectListenerInNamespace, DISABLED_ConnectionsOpenAtOnceAreAllRelayedAndAStoppedListenerStartsAgain) {

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"DnsWithPort", kGood + " dns=9.9.9.9:53", "dns must be"},
         BadRequest{"DnsTwice", kGood + " dns=9.9.9.9 dns=1.1.1.1", "given twice"},
         BadRequest{"BlockWithDns", "block dns=9.9.9.9", "unknown field"},
+        BadRequest{"DnsPortZero", kGood + " dns=9.9.9.9 dnsport=0", "dnsport must be a number from 1 to 65535"},
+        BadRequest{"DnsPortWithoutDns", kGood + " dnsport=4001", "dnsport needs dns"},
         BadRequest{"FlagNotBinary", kGood + " block=yes", "block must be 0 or 1"},
         BadRequest{"FieldTwice", kGood + " lan=1 lan=0", "given twice"},
         BadRequest{"UnknownField", kGood + " path=x", "unknown field"},
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Request, UpWithEveryFieldReadsBackFromItsFormattedLine) {
   netd::Request request;
   std::string error;
-  ASSERT_TRUE(netd::ParseRequest("up port=4000 server=203.0.113.7:8388 lan=0 block=1 tun=qv-test.1 dns=9.9.9.9",
+  ASSERT_TRUE(netd::ParseRequest("up port=4000 server=203.0.113.7:8388 lan=0 block=1 tun=qv-test.1 dns=9.9.9.9 dnsport=4001",
                                   &request, &error))
       << error;
   EXPECT_EQ(request.verb, netd::Verb::Up);
@@ -91,6 +93,7 @@ TEST(Request, UpWithEveryFieldReadsBackFromItsFormattedLine) {
   EXPECT_TRUE(request.blockWhenDown);
   EXPECT_EQ(request.tunName, "qv-test.1");
   EXPECT_EQ(netd::AddressText(request.dnsAddress), "9.9.9.9");
+  EXPECT_EQ(request.dnsRedirectPort, 4001);
 
   netd::Request again;
   ASSERT_TRUE(netd::ParseRequest(netd::FormatRequest(request), &again, &error)) << error;
