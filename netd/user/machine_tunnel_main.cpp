@@ -25,7 +25,7 @@ void RequestStop(int) { stopRequested = 1; }
 int Usage(const std::string& problem) {
   std::fprintf(stderr,
                "%s%susage: quorvex-machine-tunnel --socks-port PORT --server IPV4:PORT [--no-lan] "
-               "[--block-when-down] [--tun NAME]\n"
+               "[--block-when-down] [--tun NAME] [--tunnel-dns IPV4]\n"
                "       quorvex-machine-tunnel --restore   (gives the network back, lifts a kill switch)\n",
                problem.empty() ? "" : "quorvex-machine-tunnel: ", problem.empty() ? "" : (problem + "\n").c_str());
   return 2;
@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
       up.allowLan = false;
     } else if (option == "--block-when-down") {
       up.blockWhenDown = true;
+    } else if (option == "--tunnel-dns" && hasValue) {
+      if (!netd::ParseUnicastAddress(argv[++i], &up.dnsAddress))
+        return Usage("--tunnel-dns needs a unicast IPv4 address");
     } else if (option == "--tun" && hasValue) {
       up.tunName = argv[++i];
       if (!netd::IsValidInterfaceName(up.tunName)) return Usage("--tun needs an interface name of 1 to 15 characters");
@@ -98,6 +101,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   up.redirectPort = listener.Port();
+  // DNS over TCP to the local network, for the resolver through the tunnel.
+  netd::RedirectListener dnsListener;
+  if (up.dnsAddress) {
+    dnsListener.RelayAllTo(up.dnsAddress, 53);
+    if (!dnsListener.Start(socksPort, 0, &error)) {
+      std::fprintf(stderr, "quorvex-machine-tunnel: %s\n", error.c_str());
+      return 1;
+    }
+    up.dnsRedirectPort = dnsListener.Port();
+  }
   netd::NetdClient helper;
   if (!helper.Connect("", &error) || !helper.Send(up, &answer, &error)) {
     std::fprintf(stderr, "quorvex-machine-tunnel: %s\n", error.c_str());
@@ -117,6 +130,7 @@ int main(int argc, char** argv) {
   if (!helper.Send(down, &answer, &error)) std::fprintf(stderr, "quorvex-machine-tunnel: %s\n", error.c_str());
   udp.Stop();
   listener.Stop();
+  dnsListener.Stop();
   std::printf("whole-machine mode off\n");
   return 0;
 }

@@ -13,7 +13,8 @@
 # - after the user side ends, after kill -9 of the user side, and after kill -9 of the
 #   helper and its restart, ip link/rule/route and the nft ruleset read as before;
 # - the local network (the router's address) is reached directly, and through the tunnel
-#   with that setting off;
+#   with that setting off; DNS to the router's resolver then still gets the tunnel's
+#   resolver (a query to the router's address would find nothing through the tunnel);
 # - with the kill switch, kill -9 of the user side leaves the machine blocked until a
 #   restore request;
 # - after a change of the default route to a second link, new connections still go
@@ -122,9 +123,12 @@ start_helper
 same_as_before after-helper-kill "after kill -9 of the helper and its restart"
 
 # Without the local network setting, the router's address goes through the tunnel too.
-start_user_side --no-lan
+start_user_side --no-lan --tunnel-dns 10.200.9.10
 seen=$(fetch lan-through-tunnel 10.200.1.1)
 [ "$seen" = "10.200.2.2" ] || fail "with the local network not allowed it was reached directly (saw '$seen')"
+seen=$(dns_query lan-dns-no-lan 10.200.1.1)
+[ "$seen" = "10.200.2.2" ] || fail "with the local network not allowed, the router's DNS did not get the tunnel's resolver (saw '$seen')"
+grep -q "lan-dns-no-lan" "$work/lan-dns.log" && fail "a query reached the router's resolver"
 kill -TERM "$userside"; wait "$userside" 2>/dev/null
 
 start_user_side --block-when-down
