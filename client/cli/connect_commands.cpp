@@ -247,7 +247,7 @@ int RunConnectCommand(int argc, char** argv) {
               server_id.c_str(), record.http_port, record.socks_port, ModeText(record).c_str());
   if (record.machine_mode)
     std::printf("Every program's traffic goes through the tunnel%s%s.\n",
-                arguments.allow_lan ? " (the local network stays direct)" : ", the local network included",
+                arguments.allow_lan ? " (the local network stays direct, except DNS)" : ", the local network included",
                 record.block_holds ? "; nothing leaves the machine outside it until you disconnect" : "");
   std::printf("Desktop proxy: %s\n",
               DesktopProxyText(control.desktop(), record.machine_mode ? 0 : record.http_port).c_str());
