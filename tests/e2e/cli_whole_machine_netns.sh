@@ -97,6 +97,10 @@ echo "$status" | grep -q "kill switch:   off" || fail "status does not say the k
 # The traffic, as the connected client writes it into its record every few seconds.
 for _ in $(seq 50); do status=$("${cli[@]}" status 2>&1); [[ $status == *"traffic:       up "* ]] && break; sleep 0.1; done
 [[ $status == *"traffic:       up "* ]] || fail "status does not show the traffic: $status"
+# On a desktop whose proxy settings we do not manage, the mode needs no proxy setting either.
+status=$("${asuser[@]}" "${client_env[@]}" XDG_CURRENT_DESKTOP=XFCE "$app/quorvex-cli" status 2>&1)
+[[ $status == *"not managed by Quorvex"* && $status != *"set your programs' proxy"* ]] ||
+  fail "status on an unmanaged desktop asks for a proxy setting in whole-machine mode: $status"
 desktop >"$work/desktop.during"
 diff -u "$work/desktop.before" "$work/desktop.during" || fail "the desktop proxy was changed in whole-machine mode"
 # Hundreds of UDP flows to one destination make it suspicious to the engine's UDP gateway;
