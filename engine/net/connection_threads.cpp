@@ -23,8 +23,12 @@ constexpr size_t kMaxWaitingThreads = 32;
 // One lock for the registry and the threads waiting in accept: a connection taken and a
 // connection ended each take it once.
 std::mutex poolLock;
-// The accept thread sleeps on this while connection threads wait in accept.
-std::condition_variable acceptDuty;
+// The accept thread sleeps on this while connection threads wait in accept. Never destroyed:
+// a detached connection thread may still signal it while the process exits.
+std::condition_variable& AcceptDuty() {
+  static auto* duty = new std::condition_variable;
+  return *duty;
+}
 
 // Registry of the connections being served, by id, under poolLock. Bookkeeping only: no
 // one joins the threads; each removes its own entry when its connection ends.
@@ -113,7 +117,7 @@ void* WorkerThread(void* argument) {
       noneAccepts = acceptingThreads == 0;
     }
     // The accept thread watches the socket while no connection thread does.
-    if (noneAccepts) acceptDuty.notify_all();
+    if (noneAccepts) AcceptDuty().notify_all();
     if (socket == kInvalidSocket) break;
   }
   liveThreads.fetch_sub(1);
@@ -148,7 +152,7 @@ void SetConnectionThreadsAcceptFrom(std::shared_ptr<AcceptSession> session) {
 
 bool WaitForAcceptDuty(AcceptSession& session) {
   std::unique_lock<std::mutex> hold(poolLock);
-  acceptDuty.wait(hold, [&session] { return acceptingThreads == 0 || session.Stopping(); });
+  AcceptDuty().wait(hold, [&session] { return acceptingThreads == 0 || session.Stopping(); });
   return !session.Stopping();
 }
 
@@ -168,7 +172,7 @@ int AcceptUnlessThreadWaits(int listening) {
 
 void WakeAcceptThread() {
   { std::lock_guard<std::mutex> hold(poolLock); }
-  acceptDuty.notify_all();
+  AcceptDuty().notify_all();
 }
 
 size_t ConnectionThreadCount() {
