@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
+#include "common/files.h"
+#include "control/default_route.h"
 #include "netd/request.h"
 #include "netd/user/netd_client.h"
 #include "links/route_manager.h"
@@ -31,23 +31,18 @@ void FillDefaultGateway(CRouteMgr& routes) {
   routes.primaryGateway = "0.0.0.0";
   routes.primaryInterfaceIndex = 0;
   routes.primaryMetric = 0;
-  std::ifstream table("/proc/net/route");
-  std::string line;
-  std::getline(table, line);  // column names
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string name, destination, gateway, flags, references, use, metric, mask;
-    if (!(fields >> name >> destination >> gateway >> flags >> references >> use >> metric >> mask)) continue;
-    if (destination != "00000000" || mask != "00000000") continue;
-    in_addr next_hop{};
-    next_hop.s_addr = static_cast<uint32_t>(std::stoul(gateway, nullptr, 16));  // in network order already
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &next_hop, text, sizeof(text))) routes.primaryGateway = text;
-    routes.primaryInterfaceIndex = if_nametoindex(name.c_str());
-    routes.primaryMetric = static_cast<uint32_t>(std::stoul(metric));
-    routes.primaryGatewayOnLink = next_hop.s_addr == 0;
-    return;
-  }
+  std::string table;
+  ReadFileBytes("/proc/net/route", table);
+  const std::vector<Ipv4DefaultRoute> defaults = Ipv4DefaultRoutes(table);
+  if (defaults.empty()) return;
+  const Ipv4DefaultRoute& route = defaults.front();
+  in_addr next_hop{};
+  next_hop.s_addr = route.gateway;
+  char text[INET_ADDRSTRLEN] = {};
+  if (inet_ntop(AF_INET, &next_hop, text, sizeof(text))) routes.primaryGateway = text;
+  routes.primaryInterfaceIndex = if_nametoindex(route.interface.c_str());
+  routes.primaryMetric = route.metric;
+  routes.primaryGatewayOnLink = route.gateway == 0;
 }
 
 // One record per process (one tunnel runs at a time), never destroyed: the engine keeps the

@@ -28,7 +28,7 @@
 #include "common/settings.h"
 #include "core_texts.h"
 #include "control/engine_binding.h"
-#include "default_route.h"
+#include "control/default_route.h"
 #include "hand_off_redirect.h"
 #include "language.h"
 #include "main_layout.h"

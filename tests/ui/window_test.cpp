@@ -11,13 +11,14 @@
 #include <QtTest>
 #include <memory>
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "common/files.h"
-#include "default_route.h"
+#include "control/default_route.h"
 #include "head_ui.h"
 #include "main_layout.h"
 #include "main_wnd.h"
@@ -631,7 +632,17 @@ class WindowTest : public QObject {
         {"garbage", QStringLiteral("x"), QStringLiteral("y z\n\n"), false},
     };
     for (const auto& c : cases)
-      QVERIFY2(quorvex::ui::RouteTablesHaveDefault(c.ipv4.toStdString(), c.ipv6.toStdString()) == c.up, c.name);
+      QVERIFY2(quorvex::RouteTablesHaveDefault(c.ipv4.toStdString(), c.ipv6.toStdString()) == c.up, c.name);
+    // The next hop whole-machine mode records: the first default row, its gateway in network
+    // order as printed (192.0.2.1) and its metric.
+    const auto routes = quorvex::Ipv4DefaultRoutes(
+        (ipv4_head + QStringLiteral("eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"
+                                    "wlan0\t00000000\t010200C0\t0003\t0\t0\t600\t00000000\n"))
+            .toStdString());
+    QCOMPARE(routes.size(), size_t(1));
+    QCOMPARE(routes[0].interface, std::string("wlan0"));
+    QCOMPARE(routes[0].gateway, htonl(0xC0000201));
+    QCOMPARE(routes[0].metric, 600u);
   }
 
   // Every control a user can act on, on every page, has an accessible name and description
