@@ -54,6 +54,7 @@ bool CGatewayChannel::Open(int64_t now) {
   }
   lastSend_ = lastReceive_ = now;
   socket_ = fd;
+  ++opening_;
   closed_ = false;
   cipher_->ResetIV();
   for (CObfs* plugin : {protocol_.get(), obfs_.get()}) {

@@ -59,6 +59,9 @@ class CGatewayChannel {
 
   bool IsOpen() const { return !closed_; }
   int Socket() const { return socket_; }
+  // Counts the channel's openings: a socket number seen before a reopening may name the
+  // new socket (or none, for a moment) and its poll events are not this opening's.
+  uint64_t Opening() const { return opening_; }
   uint16_t ConnectionId() const { return connectionId_; }
   const GatewayDestination& Destination() const { return destination_; }
   const std::string& DestinationText() const { return destinationText_; }
@@ -84,6 +87,7 @@ class CGatewayChannel {
  private:
   NodeSettings node_;
   int socket_ = -1;
+  uint64_t opening_ = 0;
   uint16_t connectionId_ = 0;
   bool closed_ = true;
   uint8_t flags_ = 0;

@@ -98,10 +98,12 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
   // each with its owner at the same index.
   std::vector<pollfd> sockets;
   std::vector<CGatewayChannel*> owners;
+  std::vector<uint64_t> openings;
   while (!Stopping()) {
     const int64_t now = GatewayNow();
     sockets.assign(1, {ChannelsOpenedSignal(), POLLIN, 0});
     owners.assign(1, nullptr);
+    openings.assign(1, 0);
     {
       std::lock_guard<std::mutex> listLock(channelLock_);
       for (const auto& channel : channels_) {
@@ -112,6 +114,7 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
         } else if (static_cast<int>(owners.size()) <= kGatewayChannelLimit) {
           sockets.push_back({channel->Socket(), POLLIN, 0});
           owners.push_back(channel.get());
+          openings.push_back(channel->Opening());
         }
       }
     }
@@ -127,8 +130,10 @@ void CSSRTCPUDPMainLoop::WriteReplies() {
       int frameLength = 0;
       {
         std::lock_guard<std::mutex> lock(channel->Lock());
-        // The reader may have recycled the channel since the sockets were gathered.
-        if (!channel->IsOpen() || channel->Socket() != sockets[i].fd) continue;
+        // The reader may have reopened the channel since the sockets were gathered: the
+        // events then belong to the closed socket (an error for a number that was free for
+        // a moment among them) and the next round polls the new one.
+        if (!channel->IsOpen() || channel->Opening() != openings[i]) continue;
         if (events & (POLLERR | POLLNVAL)) {
           channel->MarkClosed();
           continue;
