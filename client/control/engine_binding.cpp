@@ -40,6 +40,8 @@ struct CEngineBinding {
   // Whole-machine mode hands the engine a route manager for its suspicious-address registry.
   Entry<decltype(&::SetRouteMgrObj)> route_manager;
   Entry<decltype(&::ClearSuspiciousConnection)> clear_suspicious;
+  // Optional: without it, whole-machine mode relays through the SOCKS service instead.
+  Entry<decltype(&::RelayRedirectedConnection)> relay_redirected;
 
   Entry<decltype(&::start_privoxy)> start_proxy;
   Entry<decltype(&::ChangeSystemProxy)> change_proxy;
@@ -114,6 +116,8 @@ bool BindEngine(const std::string& program_dir) {
         !Resolve(links, "SetRouteMgrObj", table.route_manager) ||
         !Resolve(links, "ClearSuspiciousConnection", table.clear_suspicious))
       return false;
+    table.relay_redirected.Set(
+        reinterpret_cast<decltype(&::RelayRedirectedConnection)>(dlsym(links, "RelayRedirectedConnection")));
     table.engine_bound.store(true);
   }
   if (void* proxy = LoadLibrary(program_dir + "libsysproxy.so")) {
@@ -188,6 +192,13 @@ void SetRouteMgrObj(CRouteMgr* routes) {
 
 void ClearSuspiciousConnection() {
   if (auto function = Table().clear_suspicious.Get()) function();
+}
+
+bool CanRelayRedirectedConnections() { return Table().relay_redirected.Get() != nullptr; }
+
+bool RelayRedirectedConnection(int socket, uint32_t ipv4, uint16_t port) {
+  auto function = Table().relay_redirected.Get();
+  return function && function(socket, ipv4, port) == 1;
 }
 
 int start_privoxy(int socks_port, int listen_port, const std::string& pac_path) {

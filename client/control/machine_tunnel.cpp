@@ -10,6 +10,7 @@
 
 #include "common/files.h"
 #include "control/default_route.h"
+#include "control/engine_binding.h"
 #include "netd/request.h"
 #include "netd/user/netd_client.h"
 #include "links/route_manager.h"
@@ -126,10 +127,18 @@ std::string CMachineTunnel::Start(const std::string& server_ipv4, uint16_t serve
   std::string error, answer;
   // The listener comes first: the helper redirects to its port from the moment it answers.
   auto listener = std::make_unique<netd::RedirectListener>();
+  auto dns_listener = std::make_unique<netd::RedirectListener>();
+  if (bound::CanRelayRedirectedConnections()) {
+    // The engine runs in this process: each accepted connection goes to it directly.
+    const auto relay = [](int client, const sockaddr_in& destination) {
+      bound::RelayRedirectedConnection(client, destination.sin_addr.s_addr, destination.sin_port);
+    };
+    listener->RelayInProcess(relay);
+    dns_listener->RelayInProcess(relay);
+  }
   if (!listener->Start(socks_port, 0, &error))
     return "Whole-machine mode could not listen for the machine's connections: " + error;
   up.redirectPort = listener->Port();
-  auto dns_listener = std::make_unique<netd::RedirectListener>();
   dns_listener->RelayAllTo(up.dnsAddress, kDnsPort);
   if (!dns_listener->Start(socks_port, 0, &error))
     return "Whole-machine mode could not listen for the machine's connections: " + error;

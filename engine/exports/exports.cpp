@@ -14,6 +14,7 @@
 #include "core/suspicious_registry.h"
 #include "crypto/cryptor.h"
 #include "links/links.h"
+#include "net/connection_threads.h"
 #include "net/listener.h"
 #include "platform/platform_ports.h"
 #include "platform/platform_socket.h"
@@ -101,6 +102,11 @@ void StopLocalSocksService(void) {
 int32_t GetLocalSocksServicePort(void) { return Engine().service.localPort.load(); }
 
 int32_t IsLocalSocksServiceStarted(void) { return Listener().IsOpen() ? 1 : 0; }
+
+int32_t RelayRedirectedConnection(int32_t socket, uint32_t ipv4, uint16_t port) {
+  if (socket < 0 || ipv4 == 0 || port == 0) return 0;
+  return ServeAddressedConnection(socket, ipv4, port) ? 1 : 0;
+}
 
 void EnableSSEngine(void) { Engine().running.store(1); }
 

@@ -125,6 +125,31 @@ void* WorkerThread(void* argument) {
 }
 }  // namespace
 
+bool ServeAddressedConnection(int socket, uint32_t address, uint16_t port) {
+  EngineState& engine = Engine();
+  NodeSettings settings = engine.node.Settings();
+  if (!EngineRunning() || !settings.IsConfigured() || settings.type != kNodeTypeShadowsocksR) return false;
+  // The caller's thread keeps its buffers from one connection to the next, like a
+  // connection thread of the service; destroyed when that thread ends.
+  thread_local RelayWorkspace workspace;
+  const uint32_t id = nextConnectionId.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> hold(poolLock);
+    Registry()[id] = true;
+  }
+  engine.connectionCount.fetch_add(1);
+  {
+    CSSRCLient client(socket, settings, workspace);
+    client.RunTo(address, port);
+    client.ReleaseClientSocket();
+  }
+  workspace.Wipe();
+  engine.connectionCount.fetch_sub(1);
+  std::lock_guard<std::mutex> hold(poolLock);
+  Registry().erase(id);
+  return true;
+}
+
 bool DispatchConnection(int socket) {
   const uint32_t id = nextConnectionId.fetch_add(1);
   {

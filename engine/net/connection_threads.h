@@ -24,6 +24,12 @@ constexpr std::chrono::seconds kConnectionThreadIdle{5};
 // thread could be started; the socket then stays the caller's.
 bool DispatchConnection(int socket);
 
+// Serves, on the calling thread and until it ends, a connection whose destination is
+// already known (`address`:`port`, network order): registered and counted like the
+// service's own. The socket stays the caller's, open. False, with nothing done, when no
+// ShadowsocksR server is set.
+bool ServeAddressedConnection(int socket, uint32_t address, uint16_t port);
+
 // The listening socket that threads between connections wait on; nullptr while the
 // service is stopped, and then threads whose connections end, end with them.
 void SetConnectionThreadsAcceptFrom(std::shared_ptr<AcceptSession> session);

@@ -35,6 +35,18 @@ int CSocksClient::Run() {
   return Relay();
 }
 
+int CSocksClient::RunTo(uint32_t address, uint16_t port) {
+  if (address == 0 || port == 0) return 0;
+  addressed_ = true;
+  command_ = kSocksConnect;
+  addressType_ = kAddressIpv4;
+  destinationHost_ = Ipv4ToText(address);
+  destinationPort_ = ntohs(port);
+  // Never the UDP gateway: only a program's own connection to this machine reaches it,
+  // and such a connection is never redirected.
+  return ConnectTarget() ? RelayTcp() : 0;
+}
+
 int CSocksClient::ReadClientByte(int* value, int belonging) {
   if (aheadAt_ == aheadCount_) {
     // After an answer the client's next bytes cannot be there yet: waiting first saves a

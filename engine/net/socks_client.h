@@ -40,6 +40,16 @@ class CSocksClient : public CSocketBase {
   ~CSocksClient() override;
 
   virtual int Run();
+  // A connection whose destination is already known (a program's connection that the
+  // machine redirected to us): no SOCKS exchange, no reply; relayed to `address`:`port`
+  // (network order) from its first byte.
+  virtual int RunTo(uint32_t address, uint16_t port);
+  // Gives the local socket back to the caller, who closes it: this object no longer will.
+  int ReleaseClientSocket() {
+    const int socket = clientSocket_;
+    clientSocket_ = kInvalidSocket;
+    return socket;
+  }
 
  protected:
   virtual int SendData(int socket, const uint8_t* data, int length, int timeout) = 0;
@@ -107,6 +117,8 @@ class CSocksClient : public CSocketBase {
   int aheadAt_ = 0;
   // An answer went to the local program since its last bytes were read.
   bool answered_ = false;
+  // Set by RunTo: the program never spoke SOCKS and gets no reply.
+  bool addressed_ = false;
 
  private:
   int HandleBind(bool socks5);

@@ -71,7 +71,7 @@ int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) 
       if (connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0) {
         connected = true;
       } else if (errno == EINPROGRESS || errno == EINTR) {
-        connected = WaitConnected(fd, kServerConnectTimeoutSeconds * 1000);
+        connected = WaitConnected(fd, kServerConnectTimeoutSeconds * 1000, clientSocket_);
       }
       if (connected) {
         int64_t elapsed = TickMs() - started;
@@ -82,7 +82,8 @@ int CSSCLient::ConnectServer(bool udp, bool nonBlocking, sockaddr_in* resolved) 
       }
     }
     CloseSocket(fd);
-    if (attempt > attemptLimit) return 0;
+    // No further attempt for a local program that is gone.
+    if (attempt > attemptLimit || SocketHungUp(clientSocket_)) return 0;
   }
 }
 
@@ -97,15 +98,21 @@ CSSRCLient::~CSSRCLient() {
   obfs_.reset();
 }
 
-int CSSRCLient::Run() {
-  if (!node_.IsConfigured()) return 0;
+bool CSSRCLient::PrepareCodec() {
+  if (!node_.IsConfigured()) return false;
   cipher_ = CreateCryptor(node_.method, node_.password);
-  if (!cipher_) return 0;
+  if (!cipher_) return false;
   protocol_ = CreatePlugin(node_.protocol, node_.protocolParam);
   obfs_ = CreatePlugin(node_.obfs, node_.obfsParam);
-  if (!protocol_ || !obfs_) return 0;
+  if (!protocol_ || !obfs_) return false;
   DescribeServerToPlugins(node_, *cipher_, obfs_.get(), protocol_.get(), kRelayChunk);
-  return CSocksClient::Run();
+  return true;
+}
+
+int CSSRCLient::Run() { return PrepareCodec() ? CSocksClient::Run() : 0; }
+
+int CSSRCLient::RunTo(uint32_t address, uint16_t port) {
+  return PrepareCodec() ? CSocksClient::RunTo(address, port) : 0;
 }
 
 int CSSRCLient::ConnectTarget() {
@@ -134,12 +141,14 @@ int CSSRCLient::ConnectTarget() {
 
   if (!ConnectServer(false, true, nullptr)) return 0;
 
-  sockaddr_in local{};
-  socklen_t localLength = sizeof(local);
-  getsockname(serverSocket_, reinterpret_cast<sockaddr*>(&local), &localLength);
-  bool replied = socksVersion_ == 5 ? SendSocks5Reply(kSocks5Succeeded, local.sin_addr.s_addr, local.sin_port)
-                                    : SendSocks4Reply(kSocks4Granted, local.sin_addr.s_addr, local.sin_port);
-  if (!replied) return 0;
+  if (!addressed_) {
+    sockaddr_in local{};
+    socklen_t localLength = sizeof(local);
+    getsockname(serverSocket_, reinterpret_cast<sockaddr*>(&local), &localLength);
+    bool replied = socksVersion_ == 5 ? SendSocks5Reply(kSocks5Succeeded, local.sin_addr.s_addr, local.sin_port)
+                                      : SendSocks4Reply(kSocks4Granted, local.sin_addr.s_addr, local.sin_port);
+    if (!replied) return 0;
+  }
   return SendData(serverSocket_, header, headerLength, kHeaderSendTimeoutSeconds) >= 0 ? 1 : 0;
 }
 

@@ -53,6 +53,7 @@ class CSSRCLient : public CSSCLient {
   ~CSSRCLient() override;
 
   int Run() override;
+  int RunTo(uint32_t address, uint16_t port) override;
 
  protected:
   // Sends `length` bytes to `socket`; towards the server through protocol plug-in, cipher
@@ -61,6 +62,9 @@ class CSSRCLient : public CSSCLient {
   // or timed out part-way or a plug-in could not build its output: the stream is then
   // out of step and the relay must end.
   int SendData(int socket, const uint8_t* data, int length, int timeout) override;
+  // The cipher and plug-ins of this connection, told about the server; false when one
+  // cannot be built.
+  bool PrepareCodec();
   int ConnectTarget() override;
   int RelayTcp() override;
   int RelayUdp() override;

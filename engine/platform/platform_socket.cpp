@@ -26,16 +26,23 @@ int WaitFor(int fd, short events, int timeoutMs) {
 int WaitReadable(int fd, int timeoutMs) { return WaitFor(fd, POLLIN, timeoutMs); }
 int WaitWritable(int fd, int timeoutMs) { return WaitFor(fd, POLLOUT, timeoutMs); }
 
-bool WaitConnected(int fd, int timeoutMs) {
-  pollfd pfd{fd, POLLOUT, 0};
+bool WaitConnected(int fd, int timeoutMs, int watched) {
+  // A negative descriptor is passed over by poll; with no events asked, poll still
+  // reports a hang-up or an error of the watched socket.
+  pollfd pfd[2] = {{fd, POLLOUT, 0}, {watched, 0, 0}};
   int result = 0;
   do {
-    result = poll(&pfd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    result = poll(pfd, 2, timeoutMs < 0 ? -1 : timeoutMs);
   } while (result < 0 && errno == EINTR);
-  if (result <= 0) return false;
+  if (result <= 0 || pfd[1].revents != 0) return false;
   // A refused or failed connect also wakes poll, with POLLERR (and POLLHUP) beside POLLOUT:
   // the events tell as much as the socket's pending error would, without asking for it.
-  return (pfd.revents & POLLOUT) && !(pfd.revents & (POLLERR | POLLHUP | POLLNVAL));
+  return (pfd[0].revents & POLLOUT) && !(pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
+bool SocketHungUp(int fd) {
+  pollfd pfd{fd, 0, 0};
+  return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 bool ReceiveExact(int fd, uint8_t* buffer, int length, const std::function<int()>& nextWaitMs) {

@@ -15,8 +15,12 @@ constexpr int kInvalidSocket = -1;
 // 1 ready, 0 time-out, -1 error.
 int WaitReadable(int fd, int timeoutMs);
 int WaitWritable(int fd, int timeoutMs);
-// Waits for a connect in progress on a non-blocking socket; true when it succeeded.
-bool WaitConnected(int fd, int timeoutMs);
+// Waits for a connect in progress on a non-blocking socket; true when it succeeded. With
+// `watched`, false as soon as that socket is shut down both ways or reset (the local
+// program the connect is for is gone, or its relay is being stopped).
+bool WaitConnected(int fd, int timeoutMs, int watched = -1);
+// Whether `fd` is shut down both ways or reset, without waiting.
+bool SocketHungUp(int fd);
 
 // Receives exactly `length` bytes into `buffer`. Before each wait for more it asks
 // `nextWaitMs` how long to wait; 0 or less gives up. False when the peer closed, on an

@@ -131,6 +131,12 @@ void RedirectListener::Relay(int client) {
     destination.sin_addr.s_addr = fixedAddress_;
     destination.sin_port = htons(fixedPort_);
   }
+  // The engine in this process relays the accepted socket itself: no second loopback
+  // connection and no SOCKS exchange per connection.
+  if (inProcess_) {
+    inProcess_(client, destination);
+    return;
+  }
   const int server = ConnectLoopback(socksPort_);
   if (server < 0) return;
   Track(server);

@@ -278,4 +278,42 @@ TEST_F(RedirectListenerInNamespace, DISABLED_StopEndsARelayThatWaitsForTheSocksS
   close(fd);
 }
 
+// Where the engine runs in the same process, it takes each accepted socket with its
+// original destination itself; the SOCKS service is not asked. Stop shuts the socket down
+// under the running relay and returns only once it has ended.
+TEST_F(RedirectListenerInNamespace, DISABLED_AnInProcessRelayTakesTheConnectionAndStopEndsIt) {
+  RecordingSocks socks(false);
+  std::mutex lock;
+  std::string destination;
+  std::atomic<bool> relayEnded{false};
+  listener.RelayInProcess([&](int client, const sockaddr_in& to) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &to.sin_addr, text, sizeof(text));
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      destination = std::string(text) + ":" + std::to_string(ntohs(to.sin_port));
+    }
+    char data[4];
+    if (ReceiveBytes(client, data, 4, 2000) == 4) SendAllBytes(client, data, 4);
+    // As the engine's relay does: on until the socket ends.
+    char more;
+    while (recv(client, &more, 1, 0) > 0) {
+    }
+    relayEnded = true;
+  });
+  ASSERT_NO_FATAL_FAILURE(StartListener(socks));
+  const int fd = RelayedConnection("ping");
+  ASSERT_GE(fd, 0);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(destination, "10.77.0.2:80");
+  }
+  EXPECT_EQ(socks.Accepted(), 0);
+  EXPECT_FALSE(relayEnded);
+  listener.Stop();
+  EXPECT_TRUE(relayEnded);
+  EXPECT_TRUE(WaitForClose(fd, 2000));
+  close(fd);
+}
+
 }  // namespace

@@ -29,6 +29,14 @@ LINKS_API int32_t IsLocalSocksServiceStarted(void);
 LINKS_API void EnableSSEngine(void);
 LINKS_API void DisableSSEngine(void);
 
+// Relays one accepted TCP connection whose program meant to reach ipv4:port (both in
+// network order; a machine-wide redirect keeps that destination) through the server, as if
+// the program had asked the SOCKS service for it, but without a SOCKS exchange or a second
+// local connection. Runs on the calling thread until the connection ends; the socket stays
+// the caller's, open, and a shutdown of it by another thread ends the relay. 0, with
+// nothing done, when the engine does not run, no server is set or an argument is invalid.
+LINKS_API int32_t RelayRedirectedConnection(int32_t socket, uint32_t ipv4, uint16_t port);
+
 // Server settings: host, password and method are required and the port must be non-zero,
 // otherwise the call does nothing. Null plug-in names and parameters are stored as "".
 LINKS_API void SetSSServer(const char* host, uint16_t port, const char* password, const char* method,
