@@ -5,8 +5,9 @@
 # the router's address 10.200.1.1, which is on the machine's local network and so left out of
 # the mode) and a UDP echo service on port 5300; "server" runs Debian's ss-server -u, reached
 # from the machine through "internet". In the machine, as an unprivileged user beside
-# quorvex-netd (root): the engine (quorvex-cli tunnel), privoxy with the client's own
-# configuration, and the mode's user side (quorvex-machine-tunnel), all running throughout.
+# quorvex-netd (root): the engine with the mode on in the same process, as the clients run it
+# (quorvex-cli tunnel --whole-machine), and privoxy with the client's own configuration, all
+# running throughout.
 #
 # Per round, the paths alternate (the first one moves round by round), all in one sitting:
 #   download  one GET of --mib MiB: direct (to the router's address: the yardstick),
@@ -16,21 +17,22 @@
 #   udp64, udp1200  --udp-count round trips: direct, UDP ASSOCIATE, whole-machine (the TUN
 #             device and the engine's UDP gateway).
 # Every body byte and every echo is checked. Prints each round's figures, then medians with
-# their spread (min-max) and the ratios the targets are set on, and the CPU of the engine, the
-# user side, privoxy and ss-server per GiB, per connection or per round trip.
+# their spread (min-max) and the ratios the targets are set on, and the CPU of the engine (with
+# the mode's user side in it), privoxy and ss-server per GiB, per connection or per round trip.
 #
 # With --profile=WORK (download, requests, udp64 or udp1200) it instead runs that work once
-# through whole-machine mode under `strace -c -f` of the user side, once more under `perf
-# record -g` of it, and prints the system calls and the hottest functions and call paths.
+# through whole-machine mode under `strace -c -f` of the engine's process, once more under
+# `perf record -g` of it, and prints the system calls and the hottest functions and call paths.
 #
 # usage (root): bench/whole_machine.sh [--rounds=N] [--mib=N] [--requests=N] [--udp-count=N] [--method=M]
-#                                      [--profile=WORK] [--compare=DIR]
-#   --compare=DIR: also measures the mode with DIR/quorvex-machine-tunnel (another build of the
-#   user side, e.g. a copy of an earlier one) as path "machine-other", in the same rounds.
+#                                      [--profile=WORK] [--socks-relay]
+#   --socks-relay: also measures the mode with its user side in a process of its own
+#   (quorvex-machine-tunnel), relaying through the engine's SOCKS port, as path "machine-socks"
+#   in the same rounds; the engine restarts whenever the paths switch between the two.
 #   BENCH_BUILD_DIR: the build folder (default build); its out/ holds the programs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-rounds=5 mib=256 requests=1000 udpCount=2000 method=aes-256-cfb profile= compare=
+rounds=5 mib=256 requests=1000 udpCount=2000 method=aes-256-cfb profile= socksRelay=
 for arg in "$@"; do
   case "$arg" in
     --rounds=*) rounds=${arg#*=} ;;
@@ -39,7 +41,7 @@ for arg in "$@"; do
     --udp-count=*) udpCount=${arg#*=} ;;
     --method=*) method=${arg#*=} ;;
     --profile=*) profile=${arg#*=} ;;
-    --compare=*) compare=$(cd "${arg#*=}" && pwd) || exit 2 ;;
+    --socks-relay) socksRelay=1 ;;
     *) echo "usage: $0 [--rounds=N] [--mib=N] [--requests=N] [--udp-count=N] [--method=M]" >&2; exit 2 ;;
   esac
 done
@@ -48,7 +50,7 @@ out=$(cd "${BENCH_BUILD_DIR:-build}/out" && pwd) || exit 2
 for tool in nft ip ss-server nginx privoxy setpriv; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
-for program in quorvex-cli quorvex-netd quorvex-machine-tunnel whole_machine_load; do
+for program in quorvex-cli quorvex-netd whole_machine_load ${socksRelay:+quorvex-machine-tunnel}; do
   [ -x "$out/$program" ] || { echo "build $program first (cmake --build build --target $program)" >&2; exit 2; }
 done
 
@@ -117,14 +119,35 @@ pids+=($!); ssServer=$!
 printf 'wm-bench' >"$work/pw"
 chmod 644 "$work/pw"
 
-# The machine: the helper, the engine, privoxy as the client configures it, the user side.
+# The machine: the helper; the engine with the mode (use_mode, below); privoxy as the client
+# configures it.
 "${inm[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-netd" --allow-uid $user >"$work/netd.log" 2>&1 &
 pids+=($!)
 wait_for "$work/netd.log" "listening"
-"${asuser[@]}" "$out/quorvex-cli" tunnel --server 10.200.2.2:8388 --method "$method" --password-file "$work/pw" \
-  --port 1080 >"$work/engine.log" 2>&1 &
-pids+=($!); engine=$!
-wait_for "$work/engine.log" "socks port"
+mode= engine= userSide= starts=0
+use_mode() {  # use_mode in-process|socks-relay: the engine (restarted when the mode switches)
+  [ "$mode" = "$1" ] && return
+  if [ -n "$userSide" ]; then kill -TERM "$userSide"; wait "$userSide" 2>/dev/null; userSide=; fi
+  if [ -n "$engine" ]; then kill -TERM "$engine"; wait "$engine" 2>/dev/null; fi
+  starts=$((starts + 1)) mode=$1
+  local flags=()
+  [ "$1" = in-process ] && flags=(--whole-machine)
+  "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-cli" tunnel --server 10.200.2.2:8388 \
+    --method "$method" --password-file "$work/pw" --port 1080 "${flags[@]}" >"$work/engine.$starts.log" 2>&1 &
+  engine=$!
+  pids+=($engine)
+  wait_for "$work/engine.$starts.log" "socks port"
+  if [ "$1" = in-process ]; then
+    wait_for "$work/engine.$starts.log" "whole-machine mode on"
+  else
+    "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-machine-tunnel" --socks-port 1080 \
+      --server 10.200.2.2:8388 >"$work/user.$starts.log" 2>&1 &
+    userSide=$!
+    pids+=($userSide)
+    wait_for "$work/user.$starts.log" "whole-machine mode on"
+  fi
+  watch="engine:$engine,privoxy:$privoxy,ss:$ssServer${userSide:+,user:$userSide}"
+}
 # The client's privoxy configuration (sysproxy/src/privoxy_config.cpp), listening on 1881.
 mkdir -p "$work/privoxy"
 printf '{ +limit-connect{-} }\n/\n' >"$work/privoxy/connect.action"
@@ -143,30 +166,18 @@ EOF
 chmod -R a+rX "$work/privoxy"
 "${asuser[@]}" privoxy --no-daemon "$work/privoxy/config" >"$work/privoxy.log" 2>&1 &
 pids+=($!); privoxy=$!
-userSide= userBuild= userStarts=0
-use_user_side() {  # use_user_side FOLDER: the mode on with that folder's user side (restarted if another runs)
-  [ "$userBuild" = "$1" ] && return
-  if [ -n "$userSide" ]; then kill -TERM "$userSide"; wait "$userSide" 2>/dev/null; fi
-  userStarts=$((userStarts + 1))
-  "${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$1/quorvex-machine-tunnel" --socks-port 1080 \
-    --server 10.200.2.2:8388 >"$work/user.$userStarts.log" 2>&1 &
-  userSide=$! userBuild=$1
-  pids+=($userSide)
-  wait_for "$work/user.$userStarts.log" "whole-machine mode on"
-  watch="engine:$engine,user:$userSide,privoxy:$privoxy,ss:$ssServer"
-}
-use_user_side "$out"
+use_mode in-process
 for _ in $(seq 50); do "${inm[@]}" bash -c '</dev/tcp/127.0.0.1/1881' 2>/dev/null && break; sleep 0.1; done
 
 load() { "${asuser[@]}" timeout 600 "$out/whole_machine_load" "$@" --pids="$watch"; }
 web=10.200.9.9:8080 router=10.200.1.1:8080
 # path -> the load tool's arguments, per kind of work.
 declare -A tcpPath=([direct]="--to=$router" [socks]="--to=$web --via=socks:1080" [http]="--to=$web --via=http:1881"
-  [machine]="--to=$web" [machine-other]="--to=$web")
+  [machine]="--to=$web" [machine-socks]="--to=$web")
 declare -A udpPath=([direct]="--to=10.200.1.1:5300" [associate]="--to=10.200.9.9:5300 --via=socks:1080"
-  [machine]="--to=10.200.9.9:5300" [machine-other]="--to=10.200.9.9:5300")
+  [machine]="--to=10.200.9.9:5300" [machine-socks]="--to=10.200.9.9:5300")
 tcpPaths="direct socks http machine" udpPaths="direct associate machine"
-[ -n "$compare" ] && tcpPaths+=" machine-other" udpPaths+=" machine-other"
+[ -n "$socksRelay" ] && tcpPaths+=" machine-socks" udpPaths+=" machine-socks"
 rotate() {  # rotate N WORD...: the words, starting at the (N mod count)-th
   local n=$1; shift; local words=("$@") i
   for i in "${!words[@]}"; do echo "${words[$(( (i + n) % ${#words[@]} ))]}"; done
@@ -176,7 +187,7 @@ failed=0
 run() {  # run ROUND KIND PATH ARGS...
   local round=$1 kind=$2 path=$3; shift 3
   local line
-  case "$path" in machine) use_user_side "$out" ;; machine-other) use_user_side "$compare" ;; esac
+  case "$path" in machine) use_mode in-process ;; machine-socks) use_mode socks-relay ;; esac
   if line=$(load "$@" 2>&1); then
     printf '%s %s %s %s\n' "$round" "$kind" "$path" "$line" | tee -a "$results"
   else
@@ -192,19 +203,19 @@ if [ -n "$profile" ]; then
     *) echo "--profile takes download, requests, udp64 or udp1200" >&2; exit 2 ;;
   esac
   # Bounded: the tracer and the recorder end with the work they watch.
-  strace -c -f -p "$userSide" -o "$work/strace.txt" 2>/dev/null & tracer=$!
+  strace -c -f -p "$engine" -o "$work/strace.txt" 2>/dev/null & tracer=$!
   sleep 0.5
   load "${args[@]}"
   kill -INT "$tracer"; wait "$tracer"
-  echo "== system calls of the user side (strace -c -f)"; head -25 "$work/strace.txt"
-  perf record -q -g -o "$work/perf.data" -p "$userSide" -- sleep 600 >/dev/null 2>&1 & recorder=$!
+  echo "== system calls of the engine's process (strace -c -f)"; head -25 "$work/strace.txt"
+  perf record -q -g -o "$work/perf.data" -p "$engine" -- sleep 600 >/dev/null 2>&1 & recorder=$!
   sleep 0.5
   load "${args[@]}"
   kill -INT "$recorder"; wait "$recorder"
-  echo "== the user side's hottest functions, self (perf)"
+  echo "== the engine process's hottest functions, self (perf)"
   perf report -i "$work/perf.data" --no-children --sort dso,symbol -g none --percent-limit 1 --stdio 2>/dev/null |
     grep '%' | grep -v '^#' | head -30
-  echo "== the user side's time by system call, with what the kernel does in it (perf, children)"
+  echo "== the engine process's time by system call, with what the kernel does in it (perf, children)"
   perf report -i "$work/perf.data" --children --sort symbol -g none --percent-limit 0.5 --stdio 2>/dev/null |
     grep -E '__x64_sys_|schedule$|ret_from_fork|\[\.\] ' | head -30
   exit 0
@@ -283,12 +294,14 @@ for size in 64 1200; do
   echo "UDP $size B round trip p50, whole-machine less UDP ASSOCIATE: $added ms (target <= 0.3 ms:" \
     "$(verdict "$added" "<=" 0.3)); less direct: $overDirect ms"
 done
-if [ -n "$compare" ]; then
-  m=$(field download machine-other MBps | median); s=$(field download socks MBps | median)
-  echo "with $compare: bulk download / SOCKS $(ratio "$m" "$s"); short connections / SOCKS" \
-    "$(ratio "$(field requests machine-other rps | median)" "$(field requests socks rps | median)"); UDP p50 less" \
-    "ASSOCIATE: 64 B $(awk -v m="$(field udp64 machine-other p50_us | median)" -v a="$(field udp64 associate p50_us | median)" \
-    'BEGIN { printf "%.3f", (m - a) / 1000 }') ms, 1200 B $(awk -v m="$(field udp1200 machine-other p50_us | median)" \
+if [ -n "$socksRelay" ]; then
+  perRound=$(roundRatios requests machine-socks socks rps)
+  echo "with the user side in a process of its own: bulk download / SOCKS" \
+    "$(ratio "$(field download machine-socks MBps | median)" "$(field download socks MBps | median)"); short" \
+    "connections / SOCKS $(ratio "$(field requests machine-socks rps | median)" "$(field requests socks rps | median)")" \
+    "[$(echo "$perRound" | median) ($(echo "$perRound" | spread))]; UDP p50 less ASSOCIATE: 64 B" \
+    "$(awk -v m="$(field udp64 machine-socks p50_us | median)" -v a="$(field udp64 associate p50_us | median)" \
+    'BEGIN { printf "%.3f", (m - a) / 1000 }') ms, 1200 B $(awk -v m="$(field udp1200 machine-socks p50_us | median)" \
     -v a="$(field udp1200 associate p50_us | median)" 'BEGIN { printf "%.3f", (m - a) / 1000 }') ms"
 fi
 [ "$failed" -eq 0 ] || { echo "some runs failed (see above)"; exit 1; }

@@ -13,7 +13,8 @@ namespace {
 const CliCommand kCommands[] = {
     {"tunnel",
      "tunnel --server HOST:PORT --method M --password-file F [--protocol P] [--protocol-param X]\n"
-     "       [--obfs O] [--obfs-param Y] [--port N]",
+     "       [--obfs O] [--obfs-param Y] [--port N] [--whole-machine]\n"
+     "       (--whole-machine: also every program's traffic, by way of quorvex-netd)",
      RunTunnelCommand},
     {"signin", "signin [EMAIL] [--password-file F]    (no EMAIL: the saved account)", RunSignInCommand},
     {"signup", "signup EMAIL [--password-file F]", RunSignUpCommand},

@@ -1,5 +1,6 @@
 // quorvex-cli tunnel: runs the engine's local SOCKS service against one server given on
-// the command line, until interrupted.
+// the command line, until interrupted; with --whole-machine, every program's traffic goes
+// through it by way of quorvex-netd.
 
 #include <signal.h>
 #include <strings.h>
@@ -14,6 +15,7 @@
 #include "cli_command.h"
 #include "common/files.h"
 #include "control/engine_binding.h"
+#include "control/machine_tunnel.h"
 #include "links/wire_names.h"
 
 namespace {
@@ -70,10 +72,15 @@ int RunTunnelCommand(int argc, char** argv) {
   static const char* const kOptions[] = {"--server",         "--method", "--password-file", "--protocol",
                                          "--protocol-param", "--obfs",   "--obfs-param",    "--port"};
   std::map<std::string, std::string> options = {{"--protocol", "origin"}, {"--obfs", "plain"}, {"--port", "0"}};
+  bool wholeMachine = false;
   for (int i = 0; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--password" || option.rfind("--password=", 0) == 0)
       return Fail("a password on the command line is visible to every user (ps); use --password-file");
+    if (option == "--whole-machine") {
+      wholeMachine = true;
+      continue;
+    }
     if (!links::AcceptsName(kOptions, option)) return Fail("unknown option " + option);
     if (i + 1 >= argc) return Fail(option + " needs a value");
     options[option] = argv[++i];
@@ -114,11 +121,29 @@ int RunTunnelCommand(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  // Whole-machine mode lets exactly the server's address out directly: the engine must
+  // connect to that address, not to whatever the name resolves to later.
+  std::string serverAddress = host;
+  if (wholeMachine && !ResolveServerIpv4(host, &serverAddress)) return Fail("no IPv4 address found for " + host);
+
   if (!bound::StartLocalSocksService(localPort)) return Fail("the local SOCKS service did not start");
-  bound::SetSSServer(host, serverPort, password, method, options["--protocol"], options["--protocol-param"],
+  bound::SetSSServer(serverAddress, serverPort, password, method, options["--protocol"], options["--protocol-param"],
                      options["--obfs"], options["--obfs-param"]);
   std::printf("socks port %d\n", bound::GetLocalSocksServicePort());
   std::fflush(stdout);
+  CMachineTunnel machine;
+  if (wholeMachine) {
+    const std::string failure = machine.Start(serverAddress, serverPort,
+                                              static_cast<uint16_t>(bound::GetLocalSocksServicePort()), {});
+    if (!failure.empty()) {
+      bound::StopLocalSocksService();
+      return Fail(failure);
+    }
+    // Destinations the engine's registry finds suspicious leave through the physical network.
+    bound::SetRouteMgrObj(machine.route_manager());
+    std::printf("whole-machine mode on\n");
+    std::fflush(stdout);
+  }
 
   for (;;) {
     int signal = 0;
@@ -128,6 +153,12 @@ int RunTunnelCommand(int argc, char** argv) {
       continue;
     }
     break;
+  }
+  // The machine's traffic stops going to the engine before the engine goes away.
+  if (wholeMachine) {
+    bound::SetRouteMgrObj(nullptr);
+    bound::ClearSuspiciousConnection();
+    machine.Stop();
   }
   bound::StopLocalSocksService();
   PrintCounters();

@@ -18,7 +18,9 @@
 # - with the kill switch, kill -9 of the user side leaves the machine blocked until a
 #   restore request;
 # - after a change of the default route to a second link, new connections still go
-#   through the tunnel.
+#   through the tunnel;
+# - with the engine and the mode in one process (quorvex-cli tunnel --whole-machine), each
+#   request still makes one connection at ss-server, and the network is given back after.
 # usage: whole_machine_netns.sh BUILD_OUT_FOLDER      Exit 77 (skip) without root or nft.
 set -uo pipefail
 out=$1
@@ -63,7 +65,8 @@ same_as_before refused
 # The engine, as the user.
 "${asuser[@]}" "$out/quorvex-cli" tunnel --server 10.200.2.2:8388 --method aes-256-cfb --password-file "$work/pw" \
   >"$work/engine.log" 2>&1 &
-pids+=($!)
+engine=$!
+pids+=($engine)
 wait_for "$work/engine.log" "socks port" || fail "the engine did not start"
 socks=$(grep -m1 "socks port" "$work/engine.log" | awk '{print $3}')
 
@@ -196,6 +199,30 @@ seen=$(fetch after-network-change)
 seen=$(udp_round_trip udp-after-network-change)
 [ "$seen" = "10.200.2.2" ] || fail "after the network change UDP did not go by way of ss-server (saw '$seen')"
 kill -TERM "$userside"; wait "$userside" 2>/dev/null
+# The network on the second link without the mode is what must come back below.
+for _ in $(seq 30); do [[ $("${inm[@]}" nft list tables) == *quorvex* ]] || break; sleep 0.1; done
+snapshot before
+
+# The engine and the mode in one process: each redirected connection goes to the engine
+# directly, still one connection at ss-server, and the network is given back at the end.
+kill -TERM "$engine"; wait "$engine" 2>/dev/null
+"${asuser[@]}" env QUORVEX_NETD_SOCKET="$work/netd.sock" "$out/quorvex-cli" tunnel --server 10.200.2.2:8388 \
+  --method aes-256-cfb --password-file "$work/pw" --whole-machine >"$work/engine-machine.log" 2>&1 &
+engine=$!
+pids+=($engine)
+wait_for "$work/engine-machine.log" "whole-machine mode on" || fail "quorvex-cli tunnel --whole-machine did not start"
+before_count=$(server_connections)
+for n in 1 2; do
+  seen=$(fetch "in-process-$n")
+  [ "$seen" = "10.200.2.2" ] || fail "with the engine in the same process, request $n did not go by way of ss-server (saw '$seen')"
+done
+arrived=$(( $(server_connections) - before_count ))
+[ "$arrived" -eq 2 ] || fail "with the engine in the same process, 2 requests made $arrived connections at ss-server"
+seen=$(udp_round_trip udp-in-process)
+[ "$seen" = "10.200.2.2" ] || fail "with the engine in the same process, UDP did not go by way of ss-server (saw '$seen')"
+kill -TERM "$engine"; wait "$engine" 2>/dev/null
+grep -q "^stopped" "$work/engine-machine.log" || fail "quorvex-cli tunnel --whole-machine did not stop cleanly"
+same_as_before after-in-process "after quorvex-cli tunnel --whole-machine ended"
 
 if [ "$failures" -gt 0 ]; then
   echo "--- helper logs"; cat "$work"/netd.*.log; echo "--- user side logs"; cat "$work"/user.*.log; echo "--- web log"; cat "$work/web.log"; echo "--- UDP echo log"; cat "$work/udp.log"
