@@ -117,7 +117,7 @@ int CSSRCLient::RunTo(uint32_t address, uint16_t port) {
 
 int CSSRCLient::ConnectTarget() {
   // The Shadowsocks address header: ATYP, address, port (big-endian).
-  uint8_t header[1 + 1 + 255 + 2];
+  uint8_t* const header = header_;
   int headerLength = 0;
   uint32_t address = 0;
   if (addressType_ == kAddressIpv4 && TextToIpv4(destinationHost_, &address)) {
@@ -134,6 +134,7 @@ int CSSRCLient::ConnectTarget() {
   uint16_t port = htons(destinationPort_);
   std::memcpy(header + headerLength, &port, 2);
   headerLength += 2;
+  headerLength_ = headerLength;
 
   int headLength = HeadSize(header, headerLength);
   protocol_->SetHeadLength(headLength);
@@ -149,7 +150,33 @@ int CSSRCLient::ConnectTarget() {
                                       : SendSocks4Reply(kSocks4Granted, local.sin_addr.s_addr, local.sin_port);
     if (!replied) return 0;
   }
-  return SendData(serverSocket_, header, headerLength, kHeaderSendTimeoutSeconds) >= 0 ? 1 : 0;
+  // The header goes out with the relay's first packet.
+  return 1;
+}
+
+bool CSSRCLient::SendFirstPacket() {
+  // A redirected program has mostly sent its first bytes while the server was connected:
+  // they go out in one packet with the header, so the server reads both with one receive
+  // and meets the destination with the request in hand, and the connection costs a send
+  // less on each side. The plug-ins were told the header's length, so their first frame
+  // starts with it either way. A SOCKS program sends its first bytes only once it has the
+  // reply, and a program may wait for the server to speak first: the header goes alone
+  // then, at once.
+  RelayBuffer& toServer = workspace_.toServer;
+  const int room = std::clamp(toServer.size, kRelayFirstRead, kRelayChunk);
+  if (!toServer.Reserve(room)) return false;
+  std::memcpy(toServer.data, header_, static_cast<size_t>(headerLength_));
+  toServer.NoteUsed(headerLength_);
+  // Nothing there yet, or the program's end (which the relay sees again): 0 bytes join it.
+  const int first =
+      addressed_ ? std::max(Receive(clientSocket_, toServer.data + headerLength_, room - headerLength_, 0), 0) : 0;
+  toServer.NoteUsed(headerLength_ + first);
+  const int sent = SendToServer(toServer, headerLength_ + first, kHeaderSendTimeoutSeconds);
+  headerLength_ = 0;
+  if (sent < 0) return false;
+  // The counter counts the program's bytes, not the header's.
+  if (first > 0) Engine().node.AddUpload(first);
+  return true;
 }
 
 int CSSRCLient::SendData(int socket, const uint8_t* data, int length, int timeout) {
@@ -236,6 +263,7 @@ int CSSRCLient::RelayTcp() {
   // POLLRDHUP tells whether the peer's close came in with its last bytes: once those are
   // read, the relay ends without another poll and a receive that would only find the close.
   pollfd sockets[2] = {{clientSocket_, POLLIN | POLLRDHUP, 0}, {serverSocket_, POLLIN | POLLRDHUP, 0}};
+  if (headerLength_ > 0 && !SendFirstPacket()) return 1;
   while (EngineRunning()) {
     sockets[0].revents = sockets[1].revents = 0;
     int ready = poll(sockets, 2, kRelayPollMs);

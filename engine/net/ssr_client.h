@@ -92,8 +92,14 @@ class CSSRCLient : public CSSCLient {
   // cipher and obfuscator, transformed in the buffer; as they are while encryption is off.
   // Result as for SendData.
   int SendToServer(RelayBuffer& buffer, int length, int timeout);
+  // Sends the address header kept by ConnectTarget, together with the program's first bytes
+  // when they are there already; false when the send failed.
+  bool SendFirstPacket();
 
   RelayWorkspace& workspace_;
+  // The Shadowsocks address header of the destination, until the first packet carries it.
+  uint8_t header_[1 + 1 + 255 + 2] = {};
+  int headerLength_ = 0;
   std::unique_ptr<CObfs> protocol_;
   std::unique_ptr<CObfs> obfs_;
 };

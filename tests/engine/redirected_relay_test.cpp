@@ -86,6 +86,30 @@ TEST_F(RedirectedRelay, PayloadsArriveIntactAndTheSocketStaysTheCallers) {
   }
 }
 
+// A destination that speaks first (a mail server's greeting) is heard although the program
+// sends nothing until it has it.
+TEST_F(RedirectedRelay, AServerThatSpeaksFirstIsHeardBeforeTheProgramSends) {
+  uint16_t port = 0;
+  const int listening = ListenLoopbackTcp(&port, 1);
+  std::thread greeter([listening] {
+    const int fd = accept(listening, nullptr, nullptr);
+    if (fd < 0) return;
+    SendAllBytes(fd, "220 ready\r\n", 11);
+    ReceiveUntilClose(fd, 5000);
+    close(fd);
+  });
+  AcceptedPair pair;
+  ASSERT_GE(pair.accepted, 0);
+  std::future<int32_t> relay = RelayTo(pair, port);
+  char greeting[11] = {};
+  EXPECT_EQ(ReceiveBytes(pair.program, greeting, sizeof greeting, 5000), sizeof greeting);
+  EXPECT_EQ(std::string(greeting, sizeof greeting), "220 ready\r\n");
+  shutdown(pair.program, SHUT_WR);
+  EXPECT_EQ(relay.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  greeter.join();
+  close(listening);
+}
+
 TEST_F(RedirectedRelay, NothingIsDoneWithoutARunningEngineOrWithInvalidArguments) {
   AcceptedPair pair;
   ASSERT_GE(pair.accepted, 0);
