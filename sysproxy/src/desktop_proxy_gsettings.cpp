@@ -50,6 +50,27 @@ bool FitsKey(GSettingsSchema* schema, const char* key, GVariant* value) {
   return fits;
 }
 
+// GSettings objects deliver their change notifications, and the keyfile backend its
+// reloads of a file changed on disk, in the main context that was the thread's default when
+// they were made. Made on a worker thread without one, that is the process's global context,
+// which the window's thread runs: a notification there raced the worker that owns and frees
+// the objects (a corrupted heap), and a reload there could put back a value the worker had
+// just replaced (a setting not restored). A context of their own, never run, keeps them on
+// the thread that uses them.
+class PrivateMainContext {
+ public:
+  PrivateMainContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+  ~PrivateMainContext() {
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+  PrivateMainContext(const PrivateMainContext&) = delete;
+  PrivateMainContext& operator=(const PrivateMainContext&) = delete;
+
+ private:
+  GMainContext* context_;
+};
+
 struct PendingValue {
   GSettings* settings;
   const char* key;
@@ -59,6 +80,7 @@ struct PendingValue {
 class CGnomeDesktopProxy final : public CDesktopProxy {
  public:
   bool Read(DesktopProxySettings& settings) override {
+    PrivateMainContext context;  // outlives the settings objects below
     SettingsPtr root;
     std::array<SettingsPtr, 4> children;
     if (!Open(root, children)) return false;
@@ -80,6 +102,7 @@ class CGnomeDesktopProxy final : public CDesktopProxy {
   bool Write(const DesktopProxySettings& settings) override {
     // GSettings holds UTF-8 only; GVariant refuses other text with a critical warning.
     if (!AllUtf8(settings)) return false;
+    PrivateMainContext context;  // outlives the settings objects below
     SettingsPtr root;
     std::array<SettingsPtr, 4> children;
     if (!Open(root, children)) return false;

@@ -1,12 +1,15 @@
 // The GNOME desktop proxy settings through GIO (keyfile backend in a private folder) and
 // their saved text form.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "sysproxy/desktop_proxy.h"
 #include "sysproxy_test_support.h"
@@ -67,6 +70,31 @@ TEST(DesktopProxyTest, WriteThenReadGivesBackEveryField) {
   EXPECT_EQ(GsettingsGet("org.gnome.system.proxy", "ignore-hosts"),
             "['localhost', '127.0.0.0/8', '::1', '*.corp.example']");
   EXPECT_EQ(GsettingsGet("org.gnome.system.proxy.http", "host"), "'proxy.example'");
+}
+
+// The window's thread runs GLib's default main context while the connection's worker reads
+// and writes the settings: nothing of the worker's settings objects or of the backend may be
+// delivered there (it raced the worker: a corrupted heap, or a value put back after the
+// worker had replaced it).
+TEST(DesktopProxyTest, WritesOfAWorkerHoldWhileAnotherThreadRunsTheMainLoop) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::thread window([loop] { g_main_loop_run(loop); });
+  while (!g_main_loop_is_running(loop)) std::this_thread::yield();
+  auto desktop = quorvex::CreateDesktopProxy();
+  const std::vector<SettingsCase> cases = SettingsCases();
+  const DesktopProxySettings* last = nullptr;
+  for (int round = 0; round < 300; ++round) {
+    last = &cases[1 + round % 2].settings;  // manual and auto in turn
+    ASSERT_TRUE(desktop->Write(*last));
+    DesktopProxySettings read;
+    ASSERT_TRUE(desktop->Read(read));
+    ASSERT_EQ(read, *last) << "round " << round;
+  }
+  g_main_loop_quit(loop);
+  window.join();
+  g_main_loop_unref(loop);
+  EXPECT_EQ(GsettingsGet("org.gnome.system.proxy", "mode"), "'" + last->mode + "'");
+  EXPECT_EQ(GsettingsGet("org.gnome.system.proxy.https", "port"), std::to_string(last->https.port));
 }
 
 TEST(DesktopProxyTest, ValuesTheSchemaRefusesAreNotWrittenAtAll) {
