@@ -277,6 +277,10 @@ roundRatios() {  # roundRatios KIND A B KEY
     split($i, kv, "="); if (kv[1] == k) v[$1, $3] = kv[2] } rounds[$1] = 1 }
     END { for (r in rounds) if (v[r, b] > 0 && v[r, a] != "") printf "%.3f\n", v[r, a] / v[r, b] }' "$results" | sort -g
 }
+udpAdded() {  # udpAdded SIZE PATH OTHER: the median round trip p50 of PATH less OTHER's, in ms
+  awk -v m="$(field udp$1 "$2" p50_us | median)" -v o="$(field udp$1 "$3" p50_us | median)" \
+    'BEGIN { printf "%.3f", (m - o) / 1000 }'
+}
 echo
 echo "== targets (medians; in brackets the median and spread of the same ratio taken round by round)"
 for kind in download requests; do
@@ -287,12 +291,9 @@ for kind in download requests; do
     "(target >= 0.90: $(verdict "$r" ">=" 0.90))"
 done
 for size in 64 1200; do
-  m=$(field udp$size machine p50_us | median); a=$(field udp$size associate p50_us | median)
-  d=$(field udp$size direct p50_us | median)
-  added=$(awk -v m="$m" -v a="$a" 'BEGIN { printf "%.3f", (m - a) / 1000 }')
-  overDirect=$(awk -v m="$m" -v d="$d" 'BEGIN { printf "%.3f", (m - d) / 1000 }')
+  added=$(udpAdded $size machine associate)
   echo "UDP $size B round trip p50, whole-machine less UDP ASSOCIATE: $added ms (target <= 0.3 ms:" \
-    "$(verdict "$added" "<=" 0.3)); less direct: $overDirect ms"
+    "$(verdict "$added" "<=" 0.3)); less direct: $(udpAdded $size machine direct) ms"
 done
 if [ -n "$socksRelay" ]; then
   perRound=$(roundRatios requests machine-socks socks rps)
@@ -300,8 +301,6 @@ if [ -n "$socksRelay" ]; then
     "$(ratio "$(field download machine-socks MBps | median)" "$(field download socks MBps | median)"); short" \
     "connections / SOCKS $(ratio "$(field requests machine-socks rps | median)" "$(field requests socks rps | median)")" \
     "[$(echo "$perRound" | median) ($(echo "$perRound" | spread))]; UDP p50 less ASSOCIATE: 64 B" \
-    "$(awk -v m="$(field udp64 machine-socks p50_us | median)" -v a="$(field udp64 associate p50_us | median)" \
-    'BEGIN { printf "%.3f", (m - a) / 1000 }') ms, 1200 B $(awk -v m="$(field udp1200 machine-socks p50_us | median)" \
-    -v a="$(field udp1200 associate p50_us | median)" 'BEGIN { printf "%.3f", (m - a) / 1000 }') ms"
+    "$(udpAdded 64 machine-socks associate) ms, 1200 B $(udpAdded 1200 machine-socks associate) ms"
 fi
 [ "$failed" -eq 0 ] || { echo "some runs failed (see above)"; exit 1; }

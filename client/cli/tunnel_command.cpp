@@ -139,8 +139,6 @@ int RunTunnelCommand(int argc, char** argv) {
       bound::StopLocalSocksService();
       return Fail(failure);
     }
-    // Destinations the engine's registry finds suspicious leave through the physical network.
-    bound::SetRouteMgrObj(machine.route_manager());
     std::printf("whole-machine mode on\n");
     std::fflush(stdout);
   }
@@ -155,11 +153,7 @@ int RunTunnelCommand(int argc, char** argv) {
     break;
   }
   // The machine's traffic stops going to the engine before the engine goes away.
-  if (wholeMachine) {
-    bound::SetRouteMgrObj(nullptr);
-    bound::ClearSuspiciousConnection();
-    machine.Stop();
-  }
+  machine.Stop();
   bound::StopLocalSocksService();
   PrintCounters();
   std::printf("stopped\n");

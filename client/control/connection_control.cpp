@@ -341,8 +341,6 @@ bool CConnectionControl::BringUpMachineTunnel(CConnectParams params, const Snaps
     Post(kLocalFailure, failure);
     return false;
   }
-  // Destinations the engine's registry finds suspicious leave through the physical network.
-  bound::SetRouteMgrObj(machine_.route_manager());
   record.machine_mode = true;
   record.block_holds = machine_.block_holds();
   return true;
@@ -366,10 +364,6 @@ TeardownResult CConnectionControl::StopTunnel(bool drop_saved_settings) {
     DropSavedProxySettings(program_dir_);
   }
   // The machine's traffic stops going to the engine before the engine goes away.
-  if (machine_.running()) {
-    bound::SetRouteMgrObj(nullptr);
-    bound::ClearSuspiciousConnection();
-  }
   machine_.Stop();
   StopTunnelProcesses(protocol, program_dir_);
   std::lock_guard<std::mutex> record_guard(record_lock_);

@@ -196,9 +196,8 @@ void ClearSuspiciousConnection() {
 
 bool CanRelayRedirectedConnections() { return Table().relay_redirected.Get() != nullptr; }
 
-bool RelayRedirectedConnection(int socket, uint32_t ipv4, uint16_t port) {
-  auto function = Table().relay_redirected.Get();
-  return function && function(socket, ipv4, port) == 1;
+void RelayRedirectedConnection(int socket, uint32_t ipv4, uint16_t port) {
+  if (auto function = Table().relay_redirected.Get()) function(socket, ipv4, port);
 }
 
 int start_privoxy(int socks_port, int listen_port, const std::string& pac_path) {

@@ -45,8 +45,8 @@ void ClearSuspiciousConnection();
 // Whether this engine relays a redirected connection itself (an older one does not).
 bool CanRelayRedirectedConnections();
 // Relays an accepted connection meant for ipv4:port (network order) on this thread until
-// it ends; the socket stays the caller's. False when the engine did not take it.
-bool RelayRedirectedConnection(int socket, uint32_t ipv4, uint16_t port);
+// it ends (at once when the engine does not take it); the socket stays the caller's.
+void RelayRedirectedConnection(int socket, uint32_t ipv4, uint16_t port);
 
 int start_privoxy(int socks_port, int listen_port, const std::string& pac_path);
 int ChangeSystemProxy(int mode);

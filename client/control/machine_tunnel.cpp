@@ -185,10 +185,15 @@ void CMachineTunnel::StartForwardingRoutes() {
       forwarder_->Forward(*routes_, *helper_);
     }
   });
+  bound::SetRouteMgrObj(routes_);
 }
 
 void CMachineTunnel::StopForwardingRoutes() {
   if (!forwarding_.joinable()) return;
+  // The machine's traffic stops going to the engine before the engine goes away: nothing
+  // more is recorded for a helper that is about to give the network back.
+  bound::SetRouteMgrObj(nullptr);
+  bound::ClearSuspiciousConnection();
   {
     std::lock_guard<std::mutex> lock(forwarding_lock_);
     stop_forwarding_ = true;

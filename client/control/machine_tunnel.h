@@ -85,15 +85,12 @@ class CMachineTunnel {
   bool running() const { return up_; }
   // Whether a kill switch of this object's asking holds (also after Abandon()).
   bool block_holds() const { return block_holds_; }
-  // The route manager record for the engine's suspicious-address registry (SetRouteMgrObj):
-  // while the mode runs, the destinations the engine records in it are sent to the helper,
-  // which lets them leave through the physical network. One record per process, never
-  // freed.
-  CRouteMgr* route_manager() { return routes_; }
 
  private:
   std::string Connect();
   void StopRelays();
+  // Hand the engine the route manager record and send what it records to the helper; and
+  // take the record back from the engine (its list cleared) before the mode goes.
   void StartForwardingRoutes();
   void StopForwardingRoutes();
 
@@ -103,6 +100,9 @@ class CMachineTunnel {
   std::unique_ptr<netd::TunUdpForwarder> udp_;
   bool up_ = false;
   bool block_holds_ = false;
+  // The route manager record that the engine's suspicious-address registry writes to
+  // (SetRouteMgrObj) while the mode runs; its destinations are sent to the helper, which lets
+  // them leave through the physical network. One record per process, never freed.
   CRouteMgr* routes_;
   std::unique_ptr<netd::SuspiciousRouteForwarder> forwarder_;
   std::thread forwarding_;

@@ -54,21 +54,40 @@ struct FirstConnection {
   uint32_t connectionId;
 };
 
-void Serve(int socket, RelayWorkspace& workspace) {
+// The server that connections are relayed to; false while no ShadowsocksR server is set.
+bool ShadowsocksServer(NodeSettings* settings) {
+  *settings = Engine().node.Settings();
+  return settings->IsConfigured() && settings->type == kNodeTypeShadowsocksR;
+}
+
+// One connection on this thread, counted while it runs, its buffers wiped after it: a SOCKS
+// request, or with `address` (network order, as `port`) a connection whose destination is
+// known already, whose socket then stays open for the caller.
+void RunConnection(int socket, const NodeSettings& settings, RelayWorkspace& workspace, uint32_t address = 0,
+                   uint16_t port = 0) {
   EngineState& engine = Engine();
-  NodeSettings settings = engine.node.Settings();
-  if (!settings.IsConfigured() || settings.type != kNodeTypeShadowsocksR) {
+  engine.connectionCount.fetch_add(1);
+  {
+    CSSRCLient client(socket, settings, workspace);
+    if (address == 0) {
+      client.Run();
+    } else {
+      client.RunTo(address, port);
+      client.ReleaseClientSocket();
+    }
+  }
+  workspace.Wipe();
+  engine.connectionCount.fetch_sub(1);
+}
+
+void Serve(int socket, RelayWorkspace& workspace) {
+  NodeSettings settings;
+  if (!ShadowsocksServer(&settings)) {
     // Connections accepted before a server is set are closed without a reply.
     CloseSocket(socket);
     return;
   }
-  engine.connectionCount.fetch_add(1);
-  {
-    CSSRCLient client(socket, settings, workspace);
-    client.Run();
-  }
-  workspace.Wipe();
-  engine.connectionCount.fetch_sub(1);
+  RunConnection(socket, settings, workspace);
 }
 
 // The next connection from the listening socket, or kInvalidSocket when none came within
@@ -126,9 +145,8 @@ void* WorkerThread(void* argument) {
 }  // namespace
 
 bool ServeAddressedConnection(int socket, uint32_t address, uint16_t port) {
-  EngineState& engine = Engine();
-  NodeSettings settings = engine.node.Settings();
-  if (!EngineRunning() || !settings.IsConfigured() || settings.type != kNodeTypeShadowsocksR) return false;
+  NodeSettings settings;
+  if (!EngineRunning() || !ShadowsocksServer(&settings)) return false;
   // The caller's thread keeps its buffers from one connection to the next, like a
   // connection thread of the service; destroyed when that thread ends.
   thread_local RelayWorkspace workspace;
@@ -137,14 +155,7 @@ bool ServeAddressedConnection(int socket, uint32_t address, uint16_t port) {
     std::lock_guard<std::mutex> hold(poolLock);
     Registry()[id] = true;
   }
-  engine.connectionCount.fetch_add(1);
-  {
-    CSSRCLient client(socket, settings, workspace);
-    client.RunTo(address, port);
-    client.ReleaseClientSocket();
-  }
-  workspace.Wipe();
-  engine.connectionCount.fetch_sub(1);
+  RunConnection(socket, settings, workspace, address, port);
   std::lock_guard<std::mutex> hold(poolLock);
   Registry().erase(id);
   return true;

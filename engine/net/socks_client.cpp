@@ -36,7 +36,6 @@ int CSocksClient::Run() {
 }
 
 int CSocksClient::RunTo(uint32_t address, uint16_t port) {
-  if (address == 0 || port == 0) return 0;
   addressed_ = true;
   command_ = kSocksConnect;
   addressType_ = kAddressIpv4;

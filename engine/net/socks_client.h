@@ -42,7 +42,7 @@ class CSocksClient : public CSocketBase {
   virtual int Run();
   // A connection whose destination is already known (a program's connection that the
   // machine redirected to us): no SOCKS exchange, no reply; relayed to `address`:`port`
-  // (network order) from its first byte.
+  // (network order, both non-zero) from its first byte.
   virtual int RunTo(uint32_t address, uint16_t port);
   // Gives the local socket back to the caller, who closes it: this object no longer will.
   int ReleaseClientSocket() {
