@@ -48,11 +48,27 @@ size_t acceptingThreads = 0;
 std::atomic<size_t> liveThreads{0};
 std::atomic<uint64_t> startedThreads{0};
 
-// The first connection of a new thread.
+// The first connection of a new thread; a spare starts with none and waits in accept.
 struct FirstConnection {
   int socket;
   uint32_t connectionId;
 };
+
+void* WorkerThread(void* argument);
+
+// Starts a thread with `first` (which it then owns) or, for kInvalidSocket, a spare that
+// goes straight to waiting in accept. False when no thread could be started.
+bool StartWorker(int socket, uint32_t connectionId) {
+  auto* first = new FirstConnection{socket, connectionId};
+  liveThreads.fetch_add(1);
+  if (!StartDetachedThread(&WorkerThread, first, kConnectionThreadStack)) {
+    liveThreads.fetch_sub(1);
+    delete first;
+    return false;
+  }
+  startedThreads.fetch_add(1);
+  return true;
+}
 
 // The server that connections are relayed to; false while no ShadowsocksR server is set.
 bool ShadowsocksServer(NodeSettings* settings) {
@@ -112,11 +128,11 @@ void* WorkerThread(void* argument) {
   int socket = first.socket;
   uint32_t id = first.connectionId;
   for (;;) {
-    Serve(socket, workspace);
+    if (socket != kInvalidSocket) Serve(socket, workspace);
     std::shared_ptr<AcceptSession> source;
     {
       std::lock_guard<std::mutex> hold(poolLock);
-      Registry().erase(id);
+      if (socket != kInvalidSocket) Registry().erase(id);
       // Entered under poolLock: once a stop has made every thread leave the socket, none
       // is still counted as waiting on it.
       if (!AcceptSource() || acceptingThreads >= kMaxWaitingThreads || !AcceptSource()->Enter()) break;
@@ -135,8 +151,13 @@ void* WorkerThread(void* argument) {
       }
       noneAccepts = acceptingThreads == 0;
     }
-    // The accept thread watches the socket while no connection thread does.
-    if (noneAccepts) AcceptDuty().notify_all();
+    // Someone must wait for the next connection while this one is served. A spare thread
+    // that waits in accept costs a thread start once: with it, a run of connections one
+    // after another, whose next connect often comes before this thread is back in accept,
+    // finds a thread waiting there. Without it the accept thread would wake for such a
+    // connection, and go back to sleep, every time. The accept thread takes over when
+    // no thread could be started, and when the last waiting thread ends.
+    if (noneAccepts && (socket == kInvalidSocket || !StartWorker(kInvalidSocket, 0))) AcceptDuty().notify_all();
     if (socket == kInvalidSocket) break;
   }
   liveThreads.fetch_sub(1);
@@ -168,17 +189,10 @@ bool DispatchConnection(int socket) {
     // Registered before it can run to its end, which removes the entry.
     Registry()[id] = true;
   }
-  auto* first = new FirstConnection{socket, id};
-  liveThreads.fetch_add(1);
-  if (!StartDetachedThread(&WorkerThread, first, kConnectionThreadStack)) {
-    liveThreads.fetch_sub(1);
-    delete first;
-    std::lock_guard<std::mutex> hold(poolLock);
-    Registry().erase(id);
-    return false;
-  }
-  startedThreads.fetch_add(1);
-  return true;
+  if (StartWorker(socket, id)) return true;
+  std::lock_guard<std::mutex> hold(poolLock);
+  Registry().erase(id);
+  return false;
 }
 
 void SetConnectionThreadsAcceptFrom(std::shared_ptr<AcceptSession> session) {

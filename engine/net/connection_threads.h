@@ -5,8 +5,11 @@
 // next connection, with its stack and relay buffers, instead of ending: a busy service then
 // neither creates threads nor maps, zero-fills and unmaps their memory per connection, and
 // the kernel wakes the thread that serves a connection directly, with no hand-over through
-// another thread. The accept thread watches the socket only while no connection thread
-// waits on it, and starts a new thread for each connection it accepts.
+// another thread. A thread that takes the last waiting place starts a spare to wait in its
+// stead, so that the next connection finds a thread waiting even when it comes before the
+// last one's thread is back. The accept thread watches the socket only while no connection
+// thread waits on it (before the first connection, once idle threads have ended, or when no
+// spare could be started), and starts a new thread for each connection it accepts.
 
 #include <chrono>
 #include <cstddef>

@@ -168,10 +168,12 @@ void EchoOnce(uint16_t port, const std::string& text) {
   close(fd);
 }
 
-// A connection thread whose connection ended waits for the next one instead of ending, so
-// one thread serves a run of connections made one after another; a stopped service
-// leaves no thread waiting.
-TEST(ConnectionThreads, OneThreadServesConnectionsOneAfterAnother) {
+// A connection thread whose connection ended waits for the next one instead of ending, and
+// a connection that takes the last waiting thread starts a spare to wait in its place: a run
+// of connections made one after another is served by two threads at most, whichever order
+// the next connect and the last one's end come in. A stopped service leaves no thread
+// waiting.
+TEST(ConnectionThreads, ConnectionsOneAfterAnotherReuseTwoThreadsAtMost) {
   EchoServer echo;
   uint16_t port = StartEngineOnFreePort();
   ASSERT_NE(port, 0);
@@ -179,11 +181,11 @@ TEST(ConnectionThreads, OneThreadServesConnectionsOneAfterAnother) {
   const uint64_t startedBefore = StartedConnectionThreadCount();
   for (int i = 0; i < 21; ++i) {
     EchoOnce(port, "connection " + std::to_string(i));
-    ASSERT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() == 1; }))
-        << "connection " << i;
+    ASSERT_TRUE(Eventually([] {
+      return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() >= 1 && WaitingConnectionThreadCount() <= 2;
+    })) << "connection " << i << ": " << WaitingConnectionThreadCount() << " waiting";
   }
-  // One thread, or none when one from before waited already.
-  EXPECT_LE(StartedConnectionThreadCount() - startedBefore, 1u);
+  EXPECT_LE(StartedConnectionThreadCount() - startedBefore, 2u);
   EXPECT_EQ(echo.Accepted(), 21);
 
   StopEngineAndDrain();
@@ -191,8 +193,40 @@ TEST(ConnectionThreads, OneThreadServesConnectionsOneAfterAnother) {
   EXPECT_TRUE(Eventually([] { return LiveConnectionThreadCount() == 0; })) << LiveConnectionThreadCount();
 }
 
+// While every thread that waited is busy, a spare waits in accept for the next connection.
+TEST(ConnectionThreads, ASpareWaitsWhileTheLastWaitingThreadServes) {
+  EchoServer echo;
+  uint16_t port = StartEngineOnFreePort();
+  ASSERT_NE(port, 0);
+  SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
+  // The first connection is taken by the accept thread, which starts its thread; once it
+  // ended, that thread waits in accept, alone or with a spare.
+  EchoOnce(port, "first");
+  ASSERT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() >= 1; }));
+  std::vector<int> open;
+  while (WaitingConnectionThreadCount() > 0 && open.size() < 4) {
+    const size_t waiting = WaitingConnectionThreadCount();
+    int fd = Socks5Connect(port, "10.1.2.3", 80);
+    ASSERT_GE(fd, 0);
+    open.push_back(fd);
+    ASSERT_TRUE(Eventually([&] { return ConnectionThreadCount() == open.size(); }));
+    if (waiting > 1) continue;
+    // That took the last waiting thread: a spare takes its place.
+    EXPECT_TRUE(Eventually([] { return WaitingConnectionThreadCount() == 1; }))
+        << WaitingConnectionThreadCount() << " waiting";
+    break;
+  }
+  // The spare serves the next connection.
+  int fd = Socks5Connect(port, "10.1.2.3", 80);
+  ASSERT_GE(fd, 0);
+  open.push_back(fd);
+  EXPECT_TRUE(Eventually([&] { return ConnectionThreadCount() == open.size(); }));
+  for (int socket : open) close(socket);
+  StopEngineAndDrain();
+}
+
 // Connections at once get threads of their own; when they end the threads wait, and the
-// next burst finds them without starting any.
+// next burst finds them, starting no more than the one spare that waits while all serve.
 TEST(ConnectionThreads, ABurstGetsAThreadPerConnection) {
   uint16_t port = StartEngineOnFreePort();
   ASSERT_NE(port, 0);
@@ -220,7 +254,7 @@ TEST(ConnectionThreads, ABurstGetsAThreadPerConnection) {
         << "round " << round << ": " << WaitingConnectionThreadCount() << " waiting";
     if (round == 1) startedInSecondRound = StartedConnectionThreadCount() - startedBefore;
   }
-  EXPECT_EQ(startedInSecondRound, 0u);
+  EXPECT_LE(startedInSecondRound, 1u);
   StopEngineAndDrain();
 }
 
