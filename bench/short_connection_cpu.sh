@@ -9,13 +9,15 @@
 # --floor adds, in the same rounds, the chain of bench/hop_floor.c's two stand-ins (a local hop
 # making the engine's system calls and nothing else, and a server hop in place of ss-server):
 # what those calls alone cost on this machine, and the rate of a chain whose hops do no work of
-# their own. Each row also gives the share of the machine's CPU time that its hypervisor took
+# their own; and each build once more with method none in front of the floor's server hop
+# (rows BUILD:none), to compare with the floor's local hop against the same next hop. Each row also gives the share of the machine's CPU time that its hypervisor took
 # (steal) during the run: figures from runs with a high share are not comparable with others.
 # usage: bench/short_connection_cpu.sh [--rounds=N] [--count=N] [--udp=N] [--floor] OUT_DIR...
 #   OUT_DIR: a folder holding quorvex-cli and liblinks.so (build/out, or a copy of an earlier
 #   build's). METHODS (default "chacha20-ietf aes-256-cfb"); HTTP_PORT, SS_PORT, FLOOR_PORT and
-#   SOCKS_PORT (the first of one port per build, and one for the floor) must be free. Needs
-#   nginx-light, shadowsocks-libev, gcc and perf (linux-perf); run as root.
+#   SOCKS_PORT (the first of one port per build; with --floor, one more and again one per
+#   build) must be free. Needs nginx-light, shadowsocks-libev, gcc and perf (linux-perf); run
+#   as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shared=${SHARED_BENCH:-$(cd .. && pwd)/shared/bench}
@@ -36,7 +38,7 @@ for tool in nginx ss-server perf gcc; do
 done
 methods=${METHODS:-"chacha20-ietf aes-256-cfb"}
 httpPort=${HTTP_PORT:-18380} ssPort=${SS_PORT:-18788} socksPort=${SOCKS_PORT:-11480} floorPort=${FLOOR_PORT:-18790}
-for port in "$httpPort" "$ssPort" "$floorPort" $(seq "$socksPort" $((socksPort + ${#dirs[@]}))); do
+for port in "$httpPort" "$ssPort" "$floorPort" $(seq "$socksPort" $((socksPort + 2 * ${#dirs[@]}))); do
   if ss -Hltn "sport = :$port" | grep -q .; then echo "port $port is in use; set the *_PORT variables" >&2; exit 1; fi
 done
 
@@ -79,6 +81,21 @@ if [ "$floor" = 1 ]; then
   pids+=("$floorLocal")
   wait_port "$floorPort" && wait_port $((socksPort + ${#dirs[@]})) || { echo "hop_floor did not start" >&2; exit 1; }
   labels+=(floor)
+  # Each build also against the floor's server hop, with the method that hop speaks (none):
+  # the engine and the floor's local side side by side with the same next hop, so that what
+  # ss-server's own work costs the engine's system calls is left out of the comparison.
+  plainEngines=()
+  for i in "${!dirs[@]}"; do
+    port=$((socksPort + ${#dirs[@]} + 1 + i))
+    timeout 1800 "${dirs[$i]}/quorvex-cli" tunnel --server "127.0.0.1:$floorPort" --method none \
+      --password-file "$work/pw" --port "$port" >/dev/null 2>&1 &
+    tunnel=$!
+    pids+=("$tunnel")
+    wait_port "$port" || { echo "the tunnel of ${dirs[$i]} to the floor did not start" >&2; exit 1; }
+    engine=$(pgrep -P "$tunnel" | head -1)
+    plainEngines+=("${engine:-$tunnel}")
+    labels+=("${labels[$i]}:none")
+  done
 fi
 
 # The share of all CPU time that the hypervisor took while a command ran.
@@ -92,7 +109,8 @@ steal_during() {
 }
 # One client run through the local side of entry $1, counted on its process: the row.
 measure() {  # index load(rr|udp64|udp1200) method round
-  local i=$1 load=$2 via direct units key taskMs switches
+  local i=$1 load=$2 via direct units key taskMs switches shown=$3
+  [[ ${labels[$i]} == *:none ]] && shown=none
   if [ "$load" = rr ]; then
     steal_during perf stat -x, -e task-clock,context-switches -o "$work/stat" -p "${engines[$i]}" -- \
       env TB_DEADLINE=300 "$work/tcpbench" rr 127.0.0.1:$((socksPort + i)) 127.0.0.1 "$httpPort" /1k "$count" \
@@ -110,7 +128,7 @@ measure() {  # index load(rr|udp64|udp1200) method round
   via=$(cat "$work/via")
   taskMs=$(awk -F, '/task-clock/ {print $1}' "$work/stat")
   switches=$(awk -F, '/context-switches/ {print $1}' "$work/stat")
-  printf '%-14s\t%-8s\t%s\t%-14s\t%.1f\t%.2f\t%s\t%.2f\t%s\t%s\t%s\tok=%s/%s\n' "$3" "$load" "$4" "${labels[$i]}" \
+  printf '%-14s\t%-8s\t%s\t%-14s\t%.1f\t%.2f\t%s\t%.2f\t%s\t%s\t%s\tok=%s/%s\n' "$shown" "$load" "$4" "${labels[$i]}" \
     "$(awk "BEGIN{print $taskMs * 1000 / $units}")" "$(awk "BEGIN{print $switches / $units}")" \
     "$(echo "$via" | kv $key)" "$(awk -v v="$(echo "$via" | kv $key)" -v d="$(echo "$direct" | kv $key)" 'BEGIN{print (d > 0 ? v / d : 0)}')" \
     "$(echo "$via" | kv p99_ms)$(echo "$via" | kv p99_us)" "$(echo "$direct" | kv $key)" "$(cat "$work/steal")" \
@@ -139,7 +157,7 @@ for method in $methods; do
     engine=$(pgrep -P "${tunnels[$i]}" | head -1)
     engines+=("${engine:-${tunnels[$i]}}")
   done
-  [ "$floor" = 1 ] && engines+=("$floorLocal")
+  [ "$floor" = 1 ] && engines+=("$floorLocal" "${plainEngines[@]}")
   for round in $(seq "$rounds"); do
     for load in $loads; do
       for i in "${!labels[@]}"; do measure "$i" "$load" "$method" "$round"; done
