@@ -10,8 +10,9 @@
 # making the engine's system calls and nothing else, and a server hop in place of ss-server):
 # what those calls alone cost on this machine, and the rate of a chain whose hops do no work of
 # their own; and each build once more with method none in front of the floor's server hop
-# (rows BUILD:none), to compare with the floor's local hop against the same next hop. Each row also gives the share of the machine's CPU time that its hypervisor took
-# (steal) during the run: figures from runs with a high share are not comparable with others.
+# (rows BUILD:none), to compare with the floor's local hop against the same next hop.
+# Each row also gives the share of the machine's CPU time that its hypervisor took (steal)
+# during the run: figures from runs with a high share are not comparable with others.
 # usage: bench/short_connection_cpu.sh [--rounds=N] [--count=N] [--udp=N] [--floor] OUT_DIR...
 #   OUT_DIR: a folder holding quorvex-cli and liblinks.so (build/out, or a copy of an earlier
 #   build's). METHODS (default "chacha20-ietf aes-256-cfb"); HTTP_PORT, SS_PORT, FLOOR_PORT and
@@ -135,7 +136,8 @@ measure() {  # index load(rr|udp64|udp1200) method round
     "$(echo "$via" | kv ok)" "$units"
 }
 echo "# $(date -u +%FT%TZ) loadavg at start: $(cut -d' ' -f1-3 /proc/loadavg); $count requests a run"
-echo "# cpu_us: the local side's CPU per request or round trip; x_direct: its rate over the direct run's"
+echo "# cpu_us: the local side's CPU per request or round trip; x_direct: its rate over the direct run's;"
+echo "# p99: of the run through it, in ms for rr and in µs for the UDP round trips"
 printf 'method\t\tload\t\tround\tbuild\t\tcpu_us\tcswitch\trate\tx_direct\tp99\tdirect\tsteal\n'
 loads=rr
 [ "$udpCount" -gt 0 ] && loads="rr udp64 udp1200"
