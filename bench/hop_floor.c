@@ -34,23 +34,23 @@
 #define HEADER 7
 static char buffer[65536 + 16];
 
-static void die(const char *what) {
+static void die(const char* what) {
   perror(what);
   exit(2);
 }
 
-static int recv_exactly(int fd, void *data, size_t length) {
+static int recv_exactly(int fd, void* data, size_t length) {
   for (size_t got = 0; got < length;) {
-    ssize_t n = recv(fd, (char *)data + got, length - got, 0);
+    ssize_t n = recv(fd, (char*)data + got, length - got, 0);
     if (n <= 0) return -1;
     got += (size_t)n;
   }
   return 0;
 }
 
-static int send_all(int fd, const void *data, size_t length) {
+static int send_all(int fd, const void* data, size_t length) {
   for (size_t sent = 0; sent < length;) {
-    ssize_t n = send(fd, (const char *)data + sent, length - sent, MSG_NOSIGNAL);
+    ssize_t n = send(fd, (const char*)data + sent, length - sent, MSG_NOSIGNAL);
     if (n <= 0) return -1;
     sent += (size_t)n;
   }
@@ -68,15 +68,15 @@ static int bound_socket(int type, uint16_t port) {
   if (fd < 0) die("socket");
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   struct sockaddr_in address = loopback(port);
-  if (bind(fd, (struct sockaddr *)&address, sizeof address) != 0) die("bind");
+  if (bind(fd, (struct sockaddr*)&address, sizeof address) != 0) die("bind");
   if (type == SOCK_STREAM && listen(fd, 4096) != 0) die("listen");
   return fd;
 }
 
-static int connect_to(const struct sockaddr_in *address) {
+static int connect_to(const struct sockaddr_in* address) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), on = 1;
   if (fd < 0) return -1;
-  if (connect(fd, (const struct sockaddr *)address, sizeof *address) != 0) {
+  if (connect(fd, (const struct sockaddr*)address, sizeof *address) != 0) {
     close(fd);
     return -1;
   }
@@ -101,8 +101,8 @@ static void associate(int control, uint16_t next_port) {
   int local = bound_socket(SOCK_DGRAM, 0), next = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   struct sockaddr_in bound, remote = loopback(next_port), program = {0};
   socklen_t length = sizeof bound;
-  getsockname(local, (struct sockaddr *)&bound, &length);
-  if (next < 0 || connect(next, (struct sockaddr *)&remote, sizeof remote) != 0) die("udp next hop");
+  getsockname(local, (struct sockaddr*)&bound, &length);
+  if (next < 0 || connect(next, (struct sockaddr*)&remote, sizeof remote) != 0) die("udp next hop");
   uint8_t reply[10] = {5, 0, 0, 1};
   memcpy(reply + 4, &bound.sin_addr, 4);
   memcpy(reply + 8, &bound.sin_port, 2);
@@ -110,16 +110,16 @@ static void associate(int control, uint16_t next_port) {
   struct pollfd sockets[3] = {{local, POLLIN, 0}, {next, POLLIN, 0}, {control, POLLIN, 0}};
   for (;;) {
     if (poll(sockets, 3, -1) <= 0 || sockets[2].revents) break;
-    if (sockets[0].revents) {  /* from the program: 10-byte SOCKS header, payload */
+    if (sockets[0].revents) { /* from the program: 10-byte SOCKS header, payload */
       socklen_t from = sizeof program;
-      ssize_t n = recvfrom(local, buffer, sizeof buffer, 0, (struct sockaddr *)&program, &from);
+      ssize_t n = recvfrom(local, buffer, sizeof buffer, 0, (struct sockaddr*)&program, &from);
       if (n > 10) send(next, buffer + 3, (size_t)n - 3, 0);
     }
-    if (sockets[1].revents) {  /* from the remote hop: address header, payload */
+    if (sockets[1].revents) { /* from the remote hop: address header, payload */
       ssize_t n = recv(next, buffer + 3, sizeof buffer - 3, 0);
       if (n > HEADER && program.sin_port) {
         memset(buffer, 0, 3);
-        sendto(local, buffer, (size_t)n + 3, 0, (struct sockaddr *)&program, sizeof program);
+        sendto(local, buffer, (size_t)n + 3, 0, (struct sockaddr*)&program, sizeof program);
       }
     }
   }
@@ -138,7 +138,7 @@ static void serve_local(int client, uint16_t next_port) {
   int server = connect_to(&remote);
   if (server < 0) return;
   socklen_t length = sizeof bound;
-  getsockname(server, (struct sockaddr *)&bound, &length);
+  getsockname(server, (struct sockaddr*)&bound, &length);
   uint8_t reply[10] = {5, 0, 0, 1}, header[HEADER] = {1};
   memcpy(reply + 4, &bound.sin_addr, 4);
   memcpy(reply + 8, &bound.sin_port, 2);
@@ -168,27 +168,27 @@ static void serve_remote_udp(int hop) {
     if (poll(sockets, 2, -1) <= 0) return;
     if (sockets[0].revents) {
       socklen_t from = sizeof last_hop;
-      ssize_t n = recvfrom(hop, buffer, sizeof buffer, 0, (struct sockaddr *)&last_hop, &from);
+      ssize_t n = recvfrom(hop, buffer, sizeof buffer, 0, (struct sockaddr*)&last_hop, &from);
       if (n <= HEADER || buffer[0] != 1) continue;
       memcpy(&destination.sin_addr, buffer + 1, 4);
       memcpy(&destination.sin_port, buffer + 5, 2);
-      sendto(out, buffer + HEADER, (size_t)n - HEADER, 0, (struct sockaddr *)&destination, sizeof destination);
+      sendto(out, buffer + HEADER, (size_t)n - HEADER, 0, (struct sockaddr*)&destination, sizeof destination);
     }
     if (sockets[1].revents) {
       struct sockaddr_in source;
       socklen_t from = sizeof source;
-      ssize_t n = recvfrom(out, buffer + HEADER, sizeof buffer - HEADER, 0, (struct sockaddr *)&source, &from);
+      ssize_t n = recvfrom(out, buffer + HEADER, sizeof buffer - HEADER, 0, (struct sockaddr*)&source, &from);
       if (n < 0 || !last_hop.sin_port) continue;
       buffer[0] = 1;
       memcpy(buffer + 1, &source.sin_addr, 4);
       memcpy(buffer + 5, &source.sin_port, 2);
-      sendto(hop, buffer, (size_t)n + HEADER, 0, (struct sockaddr *)&last_hop, sizeof last_hop);
+      sendto(hop, buffer, (size_t)n + HEADER, 0, (struct sockaddr*)&last_hop, sizeof last_hop);
     }
   }
 }
 
-int main(int argc, char **argv) {
-  const char *deadline = getenv("HF_DEADLINE");
+int main(int argc, char** argv) {
+  const char* deadline = getenv("HF_DEADLINE");
   const unsigned seconds = deadline && *deadline ? (unsigned)atoi(deadline) : 600;
   alarm(seconds);
   signal(SIGPIPE, SIG_IGN);

@@ -179,11 +179,13 @@ TEST(ConnectionThreads, ConnectionsOneAfterAnotherReuseTwoThreadsAtMost) {
   ASSERT_NE(port, 0);
   SetSSServer("127.0.0.1", echo.Port(), "pw", "none", "origin", "", "plain", "", 0, 1);
   const uint64_t startedBefore = StartedConnectionThreadCount();
+  const auto oneOrTwoWait = [] {
+    const size_t waiting = WaitingConnectionThreadCount();
+    return ConnectionThreadCount() == 0 && waiting >= 1 && waiting <= 2;
+  };
   for (int i = 0; i < 21; ++i) {
     EchoOnce(port, "connection " + std::to_string(i));
-    ASSERT_TRUE(Eventually([] {
-      return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() >= 1 && WaitingConnectionThreadCount() <= 2;
-    })) << "connection " << i << ": " << WaitingConnectionThreadCount() << " waiting";
+    ASSERT_TRUE(Eventually(oneOrTwoWait)) << "connection " << i << ": " << WaitingConnectionThreadCount() << " waiting";
   }
   EXPECT_LE(StartedConnectionThreadCount() - startedBefore, 2u);
   EXPECT_EQ(echo.Accepted(), 21);
