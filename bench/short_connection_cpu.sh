@@ -110,22 +110,18 @@ steal_during() {
 }
 # One client run through the local side of entry $1, counted on its process: the row.
 measure() {  # index load(rr|udp64|udp1200) method round
-  local i=$1 load=$2 via direct units key taskMs switches shown=$3
+  local i=$1 load=$2 via direct units key taskMs switches shown=$3 client
   [[ ${labels[$i]} == *:none ]] && shown=none
   if [ "$load" = rr ]; then
-    steal_during perf stat -x, -e task-clock,context-switches -o "$work/stat" -p "${engines[$i]}" -- \
-      env TB_DEADLINE=300 "$work/tcpbench" rr 127.0.0.1:$((socksPort + i)) 127.0.0.1 "$httpPort" /1k "$count" \
-      >"$work/via" || true
-    direct=$(TB_DEADLINE=300 "$work/tcpbench" rr - 127.0.0.1 "$httpPort" /1k "$count") || true
+    client=(env TB_DEADLINE=300 "$work/tcpbench" rr PROXY 127.0.0.1 "$httpPort" /1k "$count")
     units=$count key=rps
   else
-    local size=${load#udp}
-    steal_during perf stat -x, -e task-clock,context-switches -o "$work/stat" -p "${engines[$i]}" -- \
-      env UB_DEADLINE=300 "$work/udpbench" rt 127.0.0.1:$((socksPort + i)) 127.0.0.1 "$echoPort" "$size" "$udpCount" \
-      >"$work/via" || true
-    direct=$(UB_DEADLINE=300 "$work/udpbench" rt - 127.0.0.1 "$echoPort" "$size" "$udpCount") || true
+    client=(env UB_DEADLINE=300 "$work/udpbench" rt PROXY 127.0.0.1 "$echoPort" "${load#udp}" "$udpCount")
     units=$udpCount key=rtps
   fi
+  steal_during perf stat -x, -e task-clock,context-switches -o "$work/stat" -p "${engines[$i]}" -- \
+    "${client[@]/#PROXY/127.0.0.1:$((socksPort + i))}" >"$work/via" || true
+  direct=$("${client[@]/#PROXY/-}") || true
   via=$(cat "$work/via")
   taskMs=$(awk -F, '/task-clock/ {print $1}' "$work/stat")
   switches=$(awk -F, '/context-switches/ {print $1}' "$work/stat")

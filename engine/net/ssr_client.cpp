@@ -117,26 +117,25 @@ int CSSRCLient::RunTo(uint32_t address, uint16_t port) {
 
 int CSSRCLient::ConnectTarget() {
   // The Shadowsocks address header: ATYP, address, port (big-endian).
-  uint8_t* const header = header_;
   int headerLength = 0;
   uint32_t address = 0;
   if (addressType_ == kAddressIpv4 && TextToIpv4(destinationHost_, &address)) {
-    header[0] = kAddressIpv4;
-    std::memcpy(header + 1, &address, 4);
+    header_[0] = kAddressIpv4;
+    std::memcpy(header_ + 1, &address, 4);
     headerLength = 5;
   } else {
     auto length = static_cast<uint8_t>(std::min<size_t>(destinationHost_.size(), 255));
-    header[0] = kAddressHostName;
-    header[1] = length;
-    std::memcpy(header + 2, destinationHost_.data(), length);
+    header_[0] = kAddressHostName;
+    header_[1] = length;
+    std::memcpy(header_ + 2, destinationHost_.data(), length);
     headerLength = 2 + length;
   }
   uint16_t port = htons(destinationPort_);
-  std::memcpy(header + headerLength, &port, 2);
+  std::memcpy(header_ + headerLength, &port, 2);
   headerLength += 2;
   headerLength_ = headerLength;
 
-  int headLength = HeadSize(header, headerLength);
+  int headLength = HeadSize(header_, headerLength);
   protocol_->SetHeadLength(headLength);
   obfs_->SetHeadLength(headLength);
 
@@ -166,7 +165,6 @@ bool CSSRCLient::SendFirstPacket() {
   const int room = std::clamp(toServer.size, kRelayFirstRead, kRelayChunk);
   if (!toServer.Reserve(room)) return false;
   std::memcpy(toServer.data, header_, static_cast<size_t>(headerLength_));
-  toServer.NoteUsed(headerLength_);
   // Nothing there yet, or the program's end (which the relay sees again): 0 bytes join it.
   const int first =
       addressed_ ? std::max(Receive(clientSocket_, toServer.data + headerLength_, room - headerLength_, 0), 0) : 0;

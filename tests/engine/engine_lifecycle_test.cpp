@@ -206,18 +206,18 @@ TEST(ConnectionThreads, ASpareWaitsWhileTheLastWaitingThreadServes) {
   EchoOnce(port, "first");
   ASSERT_TRUE(Eventually([] { return ConnectionThreadCount() == 0 && WaitingConnectionThreadCount() >= 1; }));
   std::vector<int> open;
-  while (WaitingConnectionThreadCount() > 0 && open.size() < 4) {
-    const size_t waiting = WaitingConnectionThreadCount();
+  bool tookTheLast = false;
+  while (!tookTheLast && WaitingConnectionThreadCount() > 0 && open.size() < 4) {
+    tookTheLast = WaitingConnectionThreadCount() == 1;
     int fd = Socks5Connect(port, "10.1.2.3", 80);
     ASSERT_GE(fd, 0);
     open.push_back(fd);
     ASSERT_TRUE(Eventually([&] { return ConnectionThreadCount() == open.size(); }));
-    if (waiting > 1) continue;
-    // That took the last waiting thread: a spare takes its place.
-    EXPECT_TRUE(Eventually([] { return WaitingConnectionThreadCount() == 1; }))
-        << WaitingConnectionThreadCount() << " waiting";
-    break;
   }
+  ASSERT_TRUE(tookTheLast) << "no connection took the last waiting thread";
+  // A spare takes its place.
+  EXPECT_TRUE(Eventually([] { return WaitingConnectionThreadCount() == 1; }))
+      << WaitingConnectionThreadCount() << " waiting";
   // The spare serves the next connection.
   int fd = Socks5Connect(port, "10.1.2.3", 80);
   ASSERT_GE(fd, 0);
